@@ -1,0 +1,125 @@
+// The main window at start and close, and the Qt forms of the message box,
+// the Yes/No question and the window frame switch.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/USystem.h"
+#include "persistence/SQLite.h"
+#include "platform/qt/QtPlatform.h"
+#include "ui/FrmMain.h"
+
+using namespace halvyn;
+
+namespace {
+// Answers the next modal message box by pressing the button with that text
+// (or Escape for an empty text), and remembers the box's caption and text.
+struct TBoxAnswer {
+  QString Caption, Text;
+  void Press(const QString& button) {
+    QTimer::singleShot(0, [this, button]() {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      Caption = box->windowTitle();
+      Text = box->text();
+      if (button.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        return;
+      }
+      for (QAbstractButton* b : box->buttons())
+        if (b->text().remove('&') == button) {
+          b->click();
+          return;
+        }
+      QFAIL(qPrintable("no button " + button));
+    });
+  }
+};
+} // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir Dir;
+  QString Previous;
+
+private slots:
+  void init() {
+    Previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(Dir.path()));
+  }
+  void cleanup() { QDir::setCurrent(Previous); }
+
+  void opensOrCreatesTheLibraryInTheCurrentFolder() {
+    QFile::remove("DB.db");
+    {
+      TMainForm form;
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      QCOMPARE(form.windowTitle(), QString("Halvyn"));
+      QVERIFY(System != nullptr);
+      QVERIFY(QFile::exists("DB.db"));
+      TSQLiteDB check("DB.db");
+      QVERIFY(check.TableExists("Items"));
+      QVERIFY(check.TableExists("Bibles"));
+
+      System->Log("Loading failed: 1 of class TSong");
+      System->Database->Load(new TCacheable, 99);
+      QCOMPARE(form.InfoBox()->count(), 2);
+      QCOMPARE(form.InfoBox()->item(0)->text(), QString("Loading failed: 1 of class TSong"));
+      QCOMPARE(form.InfoBox()->item(1)->text(), QString("Loading failed: 99 of class TCacheable"));
+      QCOMPARE(form.InfoBox()->accessibleName(), QString("InfoBox"));
+
+      form.close();
+      QVERIFY(System == nullptr);
+      QCOMPARE(form.InfoBox()->count(), 0);
+    }
+    QVERIFY(System == nullptr);
+  }
+
+  void confirmAnswersTrueOnlyForYes() {
+    TQtMessageHandler handler;
+    TBoxAnswer answer;
+    answer.Press("Yes");
+    QVERIFY(handler.Confirm("Bestätigung", "Wirklich löschen?"));
+    QCOMPARE(answer.Caption, QString("Bestätigung"));
+    QCOMPARE(answer.Text, QString("Wirklich löschen?"));
+    answer.Press("No");
+    QVERIFY(!handler.Confirm("Bestätigung", "x"));
+    answer.Press("");
+    QVERIFY(!handler.Confirm("Bestätigung", "x"));
+  }
+
+  void showMessageWaitsForOk() {
+    TQtMessageHandler handler;
+    TBoxAnswer answer;
+    answer.Press("OK");
+    handler.ShowMessage("SQL error or missing database: SELEC x");
+    QCOMPARE(answer.Text, QString("SQL error or missing database: SELEC x"));
+  }
+
+  void windowFrameComesAndGoesWithoutMoving() {
+    QWidget window;
+    window.setGeometry(100, 120, 320, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize size = window.size();
+    SetWindowFrame(&window, false);
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.size(), size);
+    SetWindowFrame(&window, false);
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    SetWindowFrame(&window, true);
+    QVERIFY(!window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.size(), size);
+  }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "test_mainform.moc"
