@@ -44,6 +44,10 @@ const char* const TagPattern = "(Tags LIKE '%' || ? || '%') AND NOT (Name LIKE '
 } // namespace
 
 TDatabase::TDatabase(const std::string& fileName) : TSQLiteDB(fileName), FFileName(fileName) {
+  // The table has no index, so loads and saves scan it: keep up to 64 MiB of it
+  // in the connection's page cache instead of rereading it from the file. This
+  // tunes the connection only; nothing is stored.
+  sqlite3_exec(Handle, "PRAGMA cache_size=-65536;", nullptr, nullptr, nullptr);
   if (!TableExists("Items"))
     Exec(ItemsStatement);
   if (!TableExists("Bibles"))
