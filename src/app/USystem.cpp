@@ -12,12 +12,16 @@ TSystem::TSystem(const std::string& databaseFile) {
   // Failed loads and saves report through the platform log from now on.
   SetLogSink([this](const std::string& line) { Log(line); });
   Database = std::make_unique<TCachingDatabase>(databaseFile);
+  SetEnvironment(this, Database.get(), &Design);
 }
 
 TSystem::~TSystem() {
+  // Views go first once they exist; then the service and the default design.
   Service.SetTarget(nullptr);
   Design.SetTarget(nullptr);
+  SetEnvironment(this, Database.get(), nullptr);
   Database.reset();
+  SetEnvironment(nullptr, nullptr, nullptr);
   SetLogSink({});
 }
 

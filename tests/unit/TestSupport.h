@@ -108,3 +108,35 @@ public:
 };
 
 } // namespace halvyn::test
+
+#include "content/UEnvironment.h"
+
+namespace halvyn::test {
+
+// A library in a scratch folder installed as the content classes'
+// environment, with settings the test may change and an optional default design.
+class TContentFixture {
+public:
+  TContentFixture() { Install(); }
+  ~TContentFixture() {
+    DefaultDesign.SetTarget(nullptr);
+    Database.reset();
+    SetEnvironment(nullptr, nullptr, nullptr);
+  }
+  void Install() { SetEnvironment(&Settings, Database.get(), &DefaultDesign); }
+  // Closes and reopens the library, so that loads read the file again.
+  void Reopen() {
+    DefaultDesign.SetTarget(nullptr);
+    Database = std::make_unique<TCachingDatabase>(Dir.File("DB.db"));
+    Install();
+  }
+
+  TTempDir Dir;
+  TCapturedMessages Messages;
+  TCapturedLog LogLines;
+  TSettings Settings;
+  std::unique_ptr<TCachingDatabase> Database = std::make_unique<TCachingDatabase>(Dir.File("DB.db"));
+  TReference DefaultDesign;
+};
+
+} // namespace halvyn::test

@@ -1,0 +1,24 @@
+#include "content/UEnvironment.h"
+
+#include "content/UTheme.h"
+#include "persistence/UReference.h"
+
+namespace halvyn {
+namespace {
+const TSettings FixedSettings;
+const TSettings* CurrentSettings = &FixedSettings;
+TDatabase* CurrentDatabase = nullptr;
+const TReference* CurrentDesign = nullptr;
+} // namespace
+
+const TSettings& Settings() { return *CurrentSettings; }
+TDatabase* ItemDatabase() { return CurrentDatabase; }
+TTheme* DefaultDesign() { return CurrentDesign ? CurrentDesign->As<TTheme>() : nullptr; }
+
+void SetEnvironment(const TSettings* settings, TDatabase* database, const TReference* defaultDesign) {
+  CurrentSettings = settings ? settings : &FixedSettings;
+  CurrentDatabase = database;
+  CurrentDesign = defaultDesign;
+}
+
+} // namespace halvyn

@@ -1,0 +1,211 @@
+#include "content/UMedia.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "content/UEnvironment.h"
+#include "content/UVideo.h"
+#include "persistence/UDatabase.h"
+#include "persistence/UMemento.h"
+#include "platform/ImageCodec.h"
+
+namespace halvyn {
+
+std::optional<std::string> MediaFilePath(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
+    return std::nullopt;
+  return Settings().MediaFolder + name;
+}
+
+TMedia* TMedia::Load(TDatabase& database, int64_t guid) {
+  const std::string kind = database.GetKind(guid);
+  TMedia* fresh = nullptr;
+  if (kind == "TPicture")
+    fresh = new TPicture;
+  else if (kind == "TVideo")
+    fresh = new TVideo;
+  else if (kind == "TGradient")
+    fresh = new TGradient;
+  else
+    return nullptr;
+  TCacheable* loaded = database.Load(fresh, guid);
+  if (!loaded)
+    return nullptr;
+  auto* media = dynamic_cast<TMedia*>(loaded);
+  if (!media)
+    throw EInvalidCast();
+  return media;
+}
+
+bool TMedia::LoadFromFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    return false;
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    return false;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad())
+    return false;
+  Name = std::filesystem::path(path).filename().string();
+  FileData = std::make_unique<TMemoryStream>(std::move(bytes));
+  return true;
+}
+
+bool TMedia::SaveToFile(const std::string& path) const {
+  if (!FileData)
+    return false;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file)
+    return false;
+  file.write(reinterpret_cast<const char*>(FileData->Data().data()), static_cast<std::streamsize>(FileData->Size()));
+  return static_cast<bool>(file);
+}
+
+bool TMedia::SaveToMediaFolder() const {
+  const auto path = MediaFilePath(Name);
+  return path && SaveToFile(*path);
+}
+
+void TMedia::LoadTexture() {
+  if (!IsGradient() && !FileData) {
+    // A name that could reach outside the media folder counts as a missing file.
+    if (const auto path = MediaFilePath(Name))
+      LoadFromFile(*path);
+  }
+  if (FileData || IsGradient())
+    Loaded = true;
+}
+
+void TMedia::SaveToMemento(TMemento& memento) {
+  TCacheable::SaveToMemento(memento);
+  memento.Tags = Tags;
+}
+
+void TMedia::LoadFromMemento(TMemento& memento) {
+  TCacheable::LoadFromMemento(memento);
+  Tags = memento.Tags;
+}
+
+const TBitmap* TTextureMedia::GetThumbnail() {
+  if (!Thumbnail)
+    MakeThumbnail();
+  return Thumbnail.get();
+}
+
+void TTextureMedia::MakeThumbnail() {
+  if (!Loaded)
+    LoadTexture();
+  if (Image.Empty())
+    return;
+  const TBitmap cropped = Crop(Image, Width - 1, Height - 1);
+  const int32_t width = Settings().ThumbnailWidth;
+  const auto height = static_cast<int32_t>(width * 0.75);
+  Thumbnail = std::make_unique<TBitmap>(Stretch(cropped, width, height));
+}
+
+void TTextureMedia::SaveToMemento(TMemento& memento) {
+  TMedia::SaveToMemento(memento);
+  memento.WriteBoolean(Thumbnail != nullptr);
+  if (Thumbnail) {
+    const std::vector<uint8_t> file = EncodeBMP(*Thumbnail);
+    memento.WriteBytes(file.data(), file.size());
+  }
+}
+
+void TTextureMedia::LoadFromMemento(TMemento& memento) {
+  TMedia::LoadFromMemento(memento);
+  Thumbnail.reset();
+  if (!memento.ReadBoolean())
+    return;
+  // The file header tells the length; exactly those bytes are consumed, so the
+  // fields behind the thumbnail are read from the right place.
+  uint8_t header[14];
+  memento.ReadBytes(header, sizeof header);
+  const uint32_t size = BMPFileSize(header, sizeof header);
+  if (size == 0)
+    throw EStreamError("Stream read error");
+  std::vector<uint8_t> file(size);
+  std::copy(header, header + sizeof header, file.begin());
+  memento.ReadBytes(file.data() + sizeof header, size - sizeof header);
+  // A thumbnail in a form we do not read is simply made again when needed.
+  if (auto bitmap = DecodeBMP(file.data(), file.size()))
+    Thumbnail = std::make_unique<TBitmap>(std::move(*bitmap));
+}
+
+void TPicture::LoadTexture() {
+  TMedia::LoadTexture();
+  if (!FileData)
+    return;
+  const auto& bytes = FileData->Data();
+  auto picture = DecodeImage(bytes.data(), bytes.size());
+  if (!picture) {
+    Loaded = false;
+    return;
+  }
+  Width = picture->Width;
+  Height = picture->Height;
+  TextureSize = NextPow2(Max(Width, Height));
+  Image = std::move(*picture);
+}
+
+TGradient::TGradient() {
+  Width = 128;
+  Height = 128;
+}
+
+TRGBA TGradient::PixelColor(int32_t px, int32_t py) const {
+  const TVec2 d = Vec2(static_cast<double>(px) / Width - StartPoint.X, static_cast<double>(py) / Height - StartPoint.Y);
+  const double length2 = Dot(Vector, Vector);
+  double t = GradientKind == 2 ? Dot(Vector, d) / length2 : std::sqrt((d.X * d.X + d.Y * d.Y) / length2);
+  // Not a number (a vector of length 0) counts as the start.
+  if (!(t >= 0))
+    t = 0;
+  else if (t > 1)
+    t = 1;
+  return Blend(ColorA, ColorB, 1 - t, t);
+}
+
+void TGradient::LoadTexture() {
+  TMedia::LoadTexture();
+  TextureSize = NextPow2(Max(Width, Height));
+  TBitmap image(Width, Height);
+  for (int32_t py = 0; py < Height; ++py) {
+    uint8_t* row = image.Row(py);
+    for (int32_t px = 0; px < Width; ++px, row += 3) {
+      const TColor color = RGBAToColor(PixelColor(px, py));
+      row[0] = static_cast<uint8_t>(color >> 16); // blue
+      row[1] = static_cast<uint8_t>(color >> 8);  // green
+      row[2] = static_cast<uint8_t>(color);       // red
+    }
+  }
+  Image = std::move(image);
+}
+
+void TGradient::SaveToMemento(TMemento& memento) {
+  TTextureMedia::SaveToMemento(memento);
+  memento.WriteInteger(GradientKind);
+  memento.WriteDouble(StartPoint.X);
+  memento.WriteDouble(StartPoint.Y);
+  memento.WriteDouble(Vector.X);
+  memento.WriteDouble(Vector.Y);
+  memento.WriteString(RGBAToText(ColorA));
+  memento.WriteString(RGBAToText(ColorB));
+}
+
+void TGradient::LoadFromMemento(TMemento& memento) {
+  TTextureMedia::LoadFromMemento(memento);
+  GradientKind = memento.ReadInteger();
+  StartPoint.X = memento.ReadDouble();
+  StartPoint.Y = memento.ReadDouble();
+  Vector.X = memento.ReadDouble();
+  Vector.Y = memento.ReadDouble();
+  ColorA = TextToRGBA(memento.ReadString());
+  ColorB = TextToRGBA(memento.ReadString());
+  LoadTexture();
+}
+
+} // namespace halvyn
