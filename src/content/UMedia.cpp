@@ -126,7 +126,8 @@ void TTextureMedia::LoadFromMemento(TMemento& memento) {
   uint8_t header[14];
   memento.ReadBytes(header, sizeof header);
   const uint32_t size = BMPFileSize(header, sizeof header);
-  if (size == 0)
+  // A size the blob cannot hold is a lie: fail before allocating anything.
+  if (size == 0 || size - sizeof header > memento.Remaining())
     throw EStreamError("Stream read error");
   std::vector<uint8_t> file(size);
   std::copy(header, header + sizeof header, file.begin());

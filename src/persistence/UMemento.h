@@ -62,6 +62,8 @@ public:
   void WriteBytes(const void* data, size_t count);
   // Reads exactly count raw bytes or raises "Stream read error".
   void ReadBytes(void* data, size_t count);
+  // Bytes left to read in the blob (0 without one).
+  size_t Remaining() const { return Binary ? Binary->Remaining() : 0; }
 
 private:
   TMemoryStream& WriteStream();

@@ -5,15 +5,32 @@
 //       what a library list shows for WORDS: one entry a line as GUID, a tab
 //       and the name; the separator before the tag matches as an empty line.
 //       The filter defaults to the song list's.
+//   halvyn-tool check DB
+//       loads every active row with the class its kind names; one line per
+//       row that cannot be read (GUID, kind, reason), then "rows N, unreadable
+//       M"; exit status 1 when M > 0.
+//   halvyn-tool lyrics DB GUID
+//       the song's marked lyrics text.
+//   halvyn-tool steps DB GUID [--first-order-pos N] [--all]
+//       the song's steps as state texts, one a line, as a view's step list
+//       shows them; with --all also the title and end steps.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "content/UEnvironment.h"
+#include "content/UFont.h"
+#include "content/UMedia.h"
+#include "content/USong.h"
+#include "content/UService.h"
+#include "content/UTheme.h"
 #include "persistence/UDatabase.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
@@ -37,7 +54,10 @@ public:
 int Usage() {
   std::fprintf(stderr,
                "usage:\n"
-               "  halvyn-tool search DB [--filter CONDITION] [--no-tags] [WORDS...]\n");
+               "  halvyn-tool search DB [--filter CONDITION] [--no-tags] [WORDS...]\n"
+               "  halvyn-tool check DB\n"
+               "  halvyn-tool lyrics DB GUID\n"
+               "  halvyn-tool steps DB GUID [--first-order-pos N] [--all]\n");
   return 2;
 }
 
@@ -87,6 +107,138 @@ int Search(const std::vector<std::string>& args, TConsoleMessages& messages) {
   return messages.Count > 0 ? 1 : 0;
 }
 
+bool ParseGUID(const std::string& text, int64_t& guid) {
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0)
+    return false;
+  guid = value;
+  return true;
+}
+
+// Installs the library as the content classes' environment for the tool's run.
+struct TToolEnvironment {
+  TToolEnvironment(TDatabase& database, const TSettings& settings) { SetEnvironment(&settings, &database, nullptr); }
+  ~TToolEnvironment() { SetEnvironment(nullptr, nullptr, nullptr); }
+};
+
+// The object of a row's kind, filled from the row; nullptr when it cannot be read.
+TCacheable* LoadByKind(TDatabase& database, const std::string& kind, int64_t guid) {
+  if (kind == "TSong")
+    return database.Load(new TSong, guid);
+  if (kind == "TTheme")
+    return database.Load(new TTheme, guid);
+  if (kind == "TFont")
+    return database.Load(new TFont, guid);
+  if (kind == "TService")
+    return database.Load(new TService, guid);
+  if (kind == "TPicture" || kind == "TVideo" || kind == "TGradient")
+    return TMedia::Load(database, guid);
+  return nullptr;
+}
+
+int Check(const std::vector<std::string>& args, TConsoleMessages& messages) {
+  if (args.size() != 1)
+    return Usage();
+  if (!ExistingFile(args[0]))
+    return 1;
+  TDatabase database(args[0]);
+  const TSettings settings;
+  TToolEnvironment environment(database, settings);
+  std::vector<std::string> logged;
+  SetLogSink([&](const std::string& line) { logged.push_back(line); });
+
+  std::vector<std::pair<int64_t, std::string>> rows;
+  TStatement statement = database.Prepare("SELECT GUID, Kind FROM Items WHERE Active=1 ORDER BY rowid;");
+  while (database.Step(statement))
+    rows.emplace_back(database.ColumnInt64(statement, 0), database.ColumnText(statement, 1));
+  database.Finalize(statement);
+
+  int unreadable = 0;
+  for (const auto& [guid, kind] : rows) {
+    logged.clear();
+    std::string reason;
+    try {
+      TCacheable* object = LoadByKind(database, kind, guid);
+      if (object) {
+        object->Dispose();
+        continue;
+      }
+      // The row's own line, not those of objects it refers to.
+      const std::string own = "Loading failed: " + std::to_string(guid) + " of class ";
+      for (const std::string& line : logged)
+        if (line.rfind(own, 0) == 0)
+          reason = line;
+      if (reason.empty())
+        reason = kind.empty() ? "no kind" : "unknown kind";
+    } catch (const std::exception& e) {
+      reason = e.what();
+    }
+    ++unreadable;
+    std::printf("%lld\t%s\t%s\n", static_cast<long long>(guid), kind.c_str(), reason.c_str());
+  }
+  std::printf("rows %zu, unreadable %d\n", rows.size(), unreadable);
+  return unreadable > 0 || messages.Count > 0 ? 1 : 0;
+}
+
+// Loads the song named by args[1]; reports on standard error when it cannot.
+TSong* LoadSong(TDatabase& database, const std::vector<std::string>& args) {
+  int64_t guid = 0;
+  if (!ParseGUID(args[1], guid)) {
+    std::fprintf(stderr, "halvyn-tool: %s is no GUID\n", args[1].c_str());
+    return nullptr;
+  }
+  // A loader fills whatever row it is given; only a song row makes a song.
+  TSong* song = database.GetKind(guid) == "TSong" ? TSong::Load(database, guid) : nullptr;
+  if (!song)
+    std::fprintf(stderr, "halvyn-tool: no song %s\n", args[1].c_str());
+  return song;
+}
+
+int Lyrics(const std::vector<std::string>& args, TConsoleMessages&) {
+  if (args.size() != 2)
+    return Usage();
+  if (!ExistingFile(args[0]))
+    return 1;
+  TDatabase database(args[0]);
+  const TSettings settings;
+  TToolEnvironment environment(database, settings);
+  TRef<TSong> song(LoadSong(database, args));
+  if (!song)
+    return 1;
+  std::printf("%s\n", song->FormatLyrics().c_str());
+  return 0;
+}
+
+int Steps(const std::vector<std::string>& args, TConsoleMessages&) {
+  if (args.size() < 2)
+    return Usage();
+  TSettings settings;
+  bool all = false;
+  for (size_t i = 2; i < args.size(); ++i) {
+    int64_t value = 0;
+    if (args[i] == "--all")
+      all = true;
+    else if (args[i] == "--first-order-pos" && i + 1 < args.size() && ParseGUID(args[i + 1], value) &&
+             value >= -1000 && value <= 1000)
+      settings.FirstOrderPos = static_cast<int32_t>(value), ++i;
+    else
+      return Usage();
+  }
+  if (!ExistingFile(args[0]))
+    return 1;
+  TDatabase database(args[0]);
+  TToolEnvironment environment(database, settings);
+  TRef<TSong> song(LoadSong(database, args));
+  if (!song)
+    return 1;
+  TRef<TItemControl> control(new TItemControl(song.Get()));
+  for (const std::string& step : ItemSteps(*control.Get(), all))
+    std::printf("%s\n", step.c_str());
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -100,6 +252,9 @@ int main(int argc, char* argv[]) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   const std::map<std::string, std::function<int(const std::vector<std::string>&, TConsoleMessages&)>> commands = {
       {"search", Search},
+      {"check", Check},
+      {"lyrics", Lyrics},
+      {"steps", Steps},
   };
   const auto it = commands.find(command);
   const int status = it == commands.end() ? Usage() : it->second(args, messages);

@@ -100,15 +100,18 @@ TEST(SongLyrics, ParseAndDroppedBlocks) {
                     "x" + Gap + "[*]" + Gap + "[r]" + CRLF + "english" + Gap + "[[x]]" + CRLF + "odd");
   EXPECT_EQ(song->GetVerses(13, 0), (TAoS{""})) << "a bare [O] gives Outro one empty slide";
   EXPECT_EQ(song->GetVerses(1, 1), (TAoS{"english"})) << "codes are read in any letter case";
-  for (int label = 0; label < VerseLabels; ++label)
-    if (label != 13)
+  for (int label = 0; label < VerseLabels; ++label) {
+    if (label != 13) {
       EXPECT_TRUE(song->GetVerses(label, 0).empty()) << label;
+    }
+  }
   EXPECT_EQ(song->FormatLyrics(), "[O]" + CRLF + Gap + "[*]" + Gap + "[R]" + CRLF + "english");
 
   song->ParseLyrics("[*]");
-  for (int label = 0; label < VerseLabels; ++label)
+  for (int label = 0; label < VerseLabels; ++label) {
     for (int language = 0; language < 2; ++language)
       EXPECT_TRUE(song->GetVerses(label, language).empty());
+  }
 }
 
 TEST(SongLyrics, ASlideStartingWithABracketIsReadAsAMarker) {
