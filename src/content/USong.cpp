@@ -164,6 +164,11 @@ bool TSong::Move(TItemControl& c, int32_t delta, int32_t kind) {
   const int daCapoPos = bar == std::string::npos ? 0 : static_cast<int>(bar) + 1;
   const auto at = [&](int position) { return order[static_cast<size_t>(position - 1)]; };
 
+  // A walk passes every position at most twice (before and after the da capo
+  // mark). A state the walk itself never produces (say a song edited under a
+  // resting view, with two marks in a row) could bounce between a mark and
+  // the start for ever; the bound ends such a walk where it stands.
+  int rounds = 4 * (length + 4);
   for (;;) {
     if (kind == VerseStep)
       c.Verse += delta;
@@ -188,7 +193,7 @@ bool TSong::Move(TItemControl& c, int32_t delta, int32_t kind) {
     if (!slides.empty() && c.Verse >= 0 && c.Verse < static_cast<int32_t>(slides.size()))
       break;
     // A step of 0 looks at the current place only; repeating it would never end.
-    if (!inRange || delta == 0)
+    if (!inRange || delta == 0 || --rounds <= 0)
       break;
   }
 

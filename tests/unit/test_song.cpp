@@ -354,6 +354,15 @@ TEST(SongSteps, AnyStateEndsClampedAndAZeroStepEnds) {
   EXPECT_EQ(c->StateText(), "0|1|0|2|0");
   ASSERT_TRUE(c->SetStateText("5|1|0|-1|0"));
   EXPECT_TRUE(c->Move(0, OrderStep)) << "a mode without an order text rests in place";
+
+  // Two da capo marks in a row, reached without the da capo flag (a song
+  // edited under a resting view): the walk ends instead of bouncing for ever.
+  song->SetOrder(0, "1||r");
+  ASSERT_TRUE(c->SetStateText("0|2|0|-1|0"));
+  c->Move(+1, OrderStep);
+  EXPECT_GE(c->OrderPos, 0);
+  EXPECT_LE(c->OrderPos, 5);
+  EXPECT_FALSE(ItemSteps(*c.Get(), true).empty());
 }
 
 TEST(SongDraw, FieldsPerStepTitleDisplayAndInfoMode) {
