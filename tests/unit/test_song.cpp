@@ -213,13 +213,14 @@ TEST(SongStored, NewSongBytesAndRoundTrip) {
   song->SetVerses(0, 0, {"intro"});
   song->SetVerses(1, 1, {"refrain a", "refrain b"});
   env.Database->Save(song);
-  env.Reopen();
+  const std::string aka = song->Aka, genre = song->Genre;
+  env.Reopen(); // the saved instance goes with the old cache
 
   TRef<TSong> loaded(TSong::Load(*env.Database, 1001));
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->Name, "Lobe den Herren");
-  EXPECT_EQ(loaded->Aka, song->Aka);
-  EXPECT_EQ(loaded->Genre, song->Genre);
+  EXPECT_EQ(loaded->Aka, aka);
+  EXPECT_EQ(loaded->Genre, genre);
   EXPECT_EQ(loaded->Comment, "line 1" + CRLF + "line 2");
   EXPECT_EQ(loaded->LanguageMode, 3);
   EXPECT_EQ(loaded->GetOrder(0), "i1r|2r");
