@@ -15,18 +15,22 @@
 #include <string>
 #include <vector>
 
+#include "app/UViewControl.h"
 #include "persistence/UDatabase.h"
 #include "persistence/UReference.h"
 #include "content/UEnvironment.h"
+#include "render/URenderer.h"
 
 namespace halvyn {
 
 class TSystem : public TSettings {
 public:
-  // Seeds the GUID generator, fixes the settings, creates the empty Service and
-  // Design references and opens (or creates) the item database.
+  // Seeds the GUID generator, fixes the settings, creates the renderer, the
+  // two views, the empty Service and Design references and opens (or creates)
+  // the item database.
   explicit TSystem(const std::string& databaseFile = "DB.db");
-  // Frees Service, then Design, then releases the database (its cache first).
+  // Destroys the views, frees Service, then Design, releases the database
+  // (its cache first), then destroys the renderer.
   ~TSystem();
   TSystem(const TSystem&) = delete;
   TSystem& operator=(const TSystem&) = delete;
@@ -36,6 +40,13 @@ public:
   // The default design, the one named "Standarddesign"; empty until started.
   TReference Design;
   std::unique_ptr<TCachingDatabase> Database;
+  std::unique_ptr<TOpenGL> Renderer;
+  std::unique_ptr<TViewControl> LiveView;
+  std::unique_ptr<TViewControl> Preview;
+
+  // Creates the start-up service "New Service" with its two effects, and finds
+  // the default design "Standarddesign" in the library or creates and stores it.
+  void Start();
 
   // Appends a line to the log and tells the observer.
   void Log(const std::string& message);

@@ -9,7 +9,9 @@
 #include "content/UVideo.h"
 #include "persistence/UDatabase.h"
 #include "persistence/UMemento.h"
+#include "platform/GLContext.h"
 #include "platform/ImageCodec.h"
+#include "render/UGL.h"
 
 namespace halvyn {
 
@@ -90,6 +92,69 @@ void TMedia::LoadFromMemento(TMemento& memento) {
   Tags = memento.Tags;
 }
 
+void TTextureMedia::UploadTexture() {
+  if (Image.Empty() || !TGLShareGroup::AnyCurrent())
+    return;
+  if (Texture < 0) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    Texture = static_cast<int32_t>(name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The square texture is made once; its content outside the picture stays undefined.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, TextureSize, TextureSize, 0, GL_BGR, GL_UNSIGNED_BYTE, nullptr);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Texture));
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Image.Width, Image.Height, GL_BGR, GL_UNSIGNED_BYTE, Image.Pixels.data());
+  ImagePending = false;
+}
+
+void TTextureMedia::DeleteTexture() {
+  if (Texture < 0)
+    return;
+  if (TGLShareGroup::EnsureCurrent()) {
+    const GLuint name = static_cast<GLuint>(Texture);
+    glDeleteTextures(1, &name);
+  }
+  Texture = -1;
+}
+
+void TTextureMedia::Dispose() {
+  DeleteTexture();
+  Thumbnail.reset();
+  TMedia::Dispose();
+}
+
+void TTextureMedia::Draw(double x, double y, double w, double h) {
+  if (!Loaded)
+    LoadTexture();
+  if (ImagePending)
+    UploadTexture();
+  // A medium without a texture (missing or unreadable file) draws nothing.
+  if (Texture < 0 || TextureSize <= 0)
+    return;
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glScaled(static_cast<double>(Width) / TextureSize, static_cast<double>(Height) / TextureSize, 1);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Texture));
+  glBegin(GL_QUADS);
+  glTexCoord2d(0.01, 0.01);
+  glVertex3d(x, y, 0);
+  glTexCoord2d(0.99, 0.01);
+  glVertex3d(x + w, y, 0);
+  glTexCoord2d(0.99, 0.99);
+  glVertex3d(x + w, y + h, 0);
+  glTexCoord2d(0.01, 0.99);
+  glVertex3d(x, y + h, 0);
+  glEnd();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+}
+
 const TBitmap* TTextureMedia::GetThumbnail() {
   if (!Thumbnail)
     MakeThumbnail();
@@ -151,6 +216,8 @@ void TPicture::LoadTexture() {
   Height = picture->Height;
   TextureSize = NextPow2(Max(Width, Height));
   Image = std::move(*picture);
+  ImagePending = true;
+  UploadTexture();
 }
 
 TGradient::TGradient() {
@@ -184,6 +251,9 @@ void TGradient::LoadTexture() {
     }
   }
   Image = std::move(image);
+  ImagePending = true;
+  // Regenerating replaces the whole texture (its size never changes).
+  UploadTexture();
 }
 
 void TGradient::SaveToMemento(TMemento& memento) {

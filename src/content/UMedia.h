@@ -65,6 +65,17 @@ public:
 
 class TTextureMedia : public TMedia {
 public:
+  // Draws the picture over the rectangle with corner (x, y), width w and
+  // height h of the item square into the current context, stretched, with
+  // 1 % cropped at each edge; modulated by the current colour.
+  void Draw(double x, double y, double w, double h);
+  // Puts Image into the texture (creating it when needed); needs a current
+  // context of the share group, and does nothing without one.
+  void UploadTexture();
+  // Frees the texture (a context of the group is made current when needed).
+  void DeleteTexture();
+  void Dispose() override;
+
   // The thumbnail, made first when there is none; nullptr when none can be made.
   const TBitmap* GetThumbnail();
   // Builds the thumbnail from the picture: its top-left (Width-1) x (Height-1)
@@ -81,7 +92,8 @@ public:
   int32_t Height = 0;                 // picture height in pixels
   int32_t Texture = -1;               // OpenGL texture name; -1 = none
   int32_t TextureSize = 0;            // side of the square texture: NextPow2(max(Width, Height))
-  TBitmap Image;                      // the picture, first row on top, waiting for the texture
+  TBitmap Image;                      // the picture, first row on top
+  bool ImagePending = false;          // Image is newer than the texture
 };
 
 class TPicture : public TTextureMedia {

@@ -6,6 +6,8 @@
 #include "content/UTheme.h"
 #include "persistence/SQLite.h"
 #include "persistence/UMemento.h"
+#include "render/UEffect.h"
+#include "render/UGL.h"
 
 namespace halvyn {
 
@@ -106,6 +108,24 @@ bool TItemControl::SetStateText(const std::string& text) {
   Label = values[3];
   Verse = values[4];
   return true;
+}
+
+void TItemControl::Draw(TTheme* defaultDesign, const TEffect* effect, bool outgoing, double seconds) {
+  TServiceItem* item = GetItem();
+  if (!item)
+    return;
+  TTheme* design = ChooseDesign(defaultDesign);
+  // Background and texts are animated separately.
+  glPushMatrix();
+  if (effect)
+    effect->ApplyBackground(outgoing, seconds);
+  item->DrawBackground(design);
+  glPopMatrix();
+  glPushMatrix();
+  if (effect)
+    effect->ApplyText(outgoing, seconds);
+  item->DrawTexts(*this, design);
+  glPopMatrix();
 }
 
 TTheme* TItemControl::ChooseDesign(TTheme* defaultDesign) const {

@@ -68,6 +68,11 @@ public:
   // integers changes nothing and answers false.
   bool SetStateText(const std::string& text);
 
+  // Draws the control's state into the current context: background, then
+  // texts, each moved and faded by the effect (if any) for the seconds since
+  // the change; outgoing for the control being replaced. Nothing without an item.
+  void Draw(TTheme* defaultDesign, const TEffect* effect, bool outgoing, double seconds);
+
   // The design this control is drawn with: the override, else the item's own
   // when the precedence allows it, else the default passed in.
   TTheme* ChooseDesign(TTheme* defaultDesign) const;

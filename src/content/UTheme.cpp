@@ -109,8 +109,8 @@ std::optional<TTextPlacement> TTheme::PlaceText(int index, const std::string& te
 }
 
 void TTheme::DrawBackground() {
-  // The medium draws itself over the whole picture once the renderer exists.
-  (void)ResolvedBackground();
+  if (TTextureMedia* medium = ResolvedBackground())
+    medium->Draw(-1, -1, 2, 2);
 }
 
 void TTheme::DrawText(int index, const std::string& text) {

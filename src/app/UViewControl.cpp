@@ -1,0 +1,80 @@
+#include "app/UViewControl.h"
+
+#include <cmath>
+
+#include "app/USystem.h"
+#include "content/UService.h"
+#include "content/UTheme.h"
+#include "platform/Clock.h"
+#include "render/UEffect.h"
+#include "render/UGL.h"
+#include "render/URenderer.h"
+
+namespace halvyn {
+
+TViewControl::~TViewControl() {
+  FPrevious.SetTarget(nullptr);
+  FCurrent.SetTarget(nullptr);
+}
+
+void TViewControl::SetControl(TItemControl* control) {
+  FPrevious.SetTarget(FCurrent.Target());
+  FCurrent.SetTarget(control);
+  ChangeTime = NowDateTime();
+}
+
+void TViewControl::SetItem(TServiceItem* item) {
+  if (item)
+    SetControl(new TItemControl(item));
+  else
+    Clear();
+}
+
+bool TViewControl::Move(int32_t delta, int32_t kind) {
+  TItemControl* current = Current();
+  if (!current)
+    return false;
+  TReference held(current);
+  FCurrent.SetTarget(current->Copy());
+  const bool moved = current->Move(delta, kind);
+  SetControl(current);
+  return moved;
+}
+
+void TViewControl::Draw() {
+  const TSettings& settings = FSystem;
+  glClearColor(0, 0, 0, 1);
+  glScalef(200, -200, 200);
+  glTranslatef(0, 0, static_cast<float>(-1 / std::tan(35 * M_PI / 180)));
+  if (settings.ScaleFromEdge)
+    glTranslatef(0, -1, 0);
+  const double a = CurrentTargetAspect();
+  if (settings.OutputAspect != 0)
+    glScaled(a, a / settings.OutputAspect, 1);
+  else
+    glScaled(a, 1, 1);
+  glTranslated(settings.OutputOffset.X, settings.OutputOffset.Y, 0);
+  glScaled(settings.OutputScale.X, settings.OutputScale.Y, 1);
+  if (settings.ScaleFromEdge)
+    glTranslatef(0, 1, 0);
+
+  auto* service = FSystem.Service.As<TService>();
+  TItemControl* previous = Previous();
+  TItemControl* current = Current();
+  const TEffect* effect = nullptr;
+  if (service) {
+    const bool sameItem = previous && current && previous->GetItem() == current->GetItem();
+    effect = sameItem ? service->StepEffect.get() : service->ItemEffect.get();
+  }
+  const double seconds = (NowDateTime() - ChangeTime) * 86400;
+  TTheme* design = FSystem.Design.As<TTheme>();
+  if (settings.DesignPrecedence > 1 && service && service->Design())
+    design = service->Design();
+
+  if (previous && effect)
+    previous->Draw(design, effect, true, seconds);
+  if (current)
+    current->Draw(design, effect, false, seconds);
+}
+
+} // namespace halvyn

@@ -1,0 +1,44 @@
+// A view: the live view or the preview. It holds the item control shown now
+// and the one shown before the last change, so that every change is drawn as
+// a transition from the one to the other.
+#pragma once
+
+#include "content/UServiceItem.h"
+
+namespace halvyn {
+
+class TSystem;
+
+class TViewControl {
+public:
+  explicit TViewControl(TSystem& system) : FSystem(system) {}
+  ~TViewControl();
+  TViewControl(const TViewControl&) = delete;
+  TViewControl& operator=(const TViewControl&) = delete;
+
+  TItemControl* Current() const { return FCurrent.As<TItemControl>(); }
+  TItemControl* Previous() const { return FPrevious.As<TItemControl>(); }
+
+  // Previous := the current control; Current := control (may be nullptr);
+  // ChangeTime := now.
+  void SetControl(TItemControl* control);
+  // A new control at the item's start, or Clear for nullptr.
+  void SetItem(TServiceItem* item);
+  void Clear() { SetControl(nullptr); }
+  // Steps the current control, keeping a snapshot of the state before as
+  // Previous, so a transition starts on every step. False without a control
+  // and when the step could not move.
+  bool Move(int32_t delta, int32_t kind);
+  // Draws the view into the current render target (model-view at identity).
+  void Draw();
+
+  // The date-time of the last change (days since 30 December 1899).
+  double ChangeTime = 0;
+
+private:
+  TSystem& FSystem;
+  TReference FPrevious;
+  TReference FCurrent;
+};
+
+} // namespace halvyn
