@@ -28,8 +28,8 @@ inline bool HaveFFmpeg() {
 inline bool HaveEncoder(const std::string& name) {
   if (!HaveFFmpeg())
     return false;
-  const std::string command = "ffmpeg -hide_banner -loglevel error -f lavfi -i color=s=16x16:d=0.04 -c:v " +
-                              name + " -f null - > /dev/null 2>&1";
+  const std::string command =
+      "ffmpeg -hide_banner -h encoder=" + name + " 2> /dev/null | grep -q '^Encoder '";
   return std::system(command.c_str()) == 0;
 }
 
