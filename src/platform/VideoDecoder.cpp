@@ -21,6 +21,8 @@ namespace halvyn {
 namespace {
 
 constexpr int IO_BUFFER_SIZE = 64 * 1024;
+// FFmpeg's AV_TIME_BASE_Q is a C compound literal, which C++ lacks.
+constexpr AVRational MICROSECONDS{1, AV_TIME_BASE};
 // Larger pictures are refused: a damaged header must not make us allocate
 // gigabytes. 8K UHD (7680 x 4320) still fits.
 constexpr int MAX_SIDE = 8192;
@@ -542,7 +544,7 @@ bool TVideoDecoder::TImpl::Store(const AVFrame* frame) {
 bool TVideoInstance::TState::SeekTo(int stream, int64_t us) {
   DropReadAhead();
   const AVStream* s = Format->streams[stream];
-  int result = av_seek_frame(Format, stream, av_rescale_q(us, AV_TIME_BASE_Q, s->time_base), AVSEEK_FLAG_BACKWARD);
+  int result = av_seek_frame(Format, stream, av_rescale_q(us, MICROSECONDS, s->time_base), AVSEEK_FLAG_BACKWARD);
   if (result < 0) // some demultiplexers only seek on the file's clock
     result = avformat_seek_file(Format, -1, std::numeric_limits<int64_t>::min(), us, us, 0);
   AtEnd = false;
@@ -569,9 +571,9 @@ bool TVideoInstance::TState::LandedBy(int stream, int64_t us) {
     if (!(packet->flags & AV_PKT_FLAG_KEY) && ++seen < MAX_PEEK_STREAM_PACKAGES)
       continue;
     if (packet->pts != AV_NOPTS_VALUE)
-      return av_compare_ts(packet->pts, s->time_base, us, AV_TIME_BASE_Q) <= 0;
+      return av_compare_ts(packet->pts, s->time_base, us, MICROSECONDS) <= 0;
     if (packet->dts != AV_NOPTS_VALUE)
-      return av_compare_ts(packet->dts, s->time_base, us, AV_TIME_BASE_Q) < 0;
+      return av_compare_ts(packet->dts, s->time_base, us, MICROSECONDS) < 0;
     return true;
   }
   return true;
