@@ -3,7 +3,7 @@
 // its first frame (what a video background costs when a design is shown).
 //
 // The clip (1920 x 1080, 25 frames per second, 3 seconds of ffmpeg's moving
-// test pattern, H.264 when this ffmpeg has libx264, else MPEG-4 part 2) is
+// test pattern, H.264 when this ffmpeg has libx264, else MPEG-4 video) is
 // made once per run by the ffmpeg command and decoded from memory.
 #include <benchmark/benchmark.h>
 

@@ -540,15 +540,18 @@ bool TVideoDecoder::TImpl::Store(const AVFrame* frame) {
 }
 
 // Seeks the demultiplexer to the key frame at or before us (microseconds on
-// the file's clock) of the stream. The read-ahead is dropped.
+// the file's clock) of the stream. The read-ahead, now stale, is dropped;
+// a failed seek leaves everything as it was.
 bool TVideoInstance::TState::SeekTo(int stream, int64_t us) {
-  DropReadAhead();
   const AVStream* s = Format->streams[stream];
   int result = av_seek_frame(Format, stream, av_rescale_q(us, MICROSECONDS, s->time_base), AVSEEK_FLAG_BACKWARD);
   if (result < 0) // some demultiplexers only seek on the file's clock
     result = avformat_seek_file(Format, -1, std::numeric_limits<int64_t>::min(), us, us, 0);
+  if (result < 0)
+    return false;
+  DropReadAhead();
   AtEnd = false;
-  return result >= 0;
+  return true;
 }
 
 // Reads ahead to the stream's first key package after a seek and answers

@@ -52,17 +52,21 @@ constexpr double DEFAULT_FRAMES_PER_SECOND = 25.0;
 
 struct TVideoStreamInfo {
   // STREAM_TYPE_VIDEO, STREAM_TYPE_AUDIO, or negative for anything else
-  // (subtitles, data, a cover picture, a stream no decoder here knows).
+  // (subtitles, data, a cover picture, a stream no decoder here knows, a
+  // video whose picture size is unknown or above 8192 pixels a side or
+  // 8192 x 4608 pixels in all).
   int StreamType = STREAM_TYPE_UNKNOWN;
 
   // Video streams only, else 0.
   int FrameWidth = 0;  // pixels
   int FrameHeight = 0; // pixels
   // Frames per second of the stream: its average frame rate, else its base
-  // frame rate, else DEFAULT_FRAMES_PER_SECOND (a stated rate outside
-  // (0, 1000] counts as none). Always > 0 for a video stream.
+  // frame rate, else DEFAULT_FRAMES_PER_SECOND (a stated rate below 0.1 or
+  // above 1000 counts as none). Always > 0 for a video stream.
   double FramesPerSecond = 0;
-  // Seconds one frame is shown: exactly 1 / FramesPerSecond (0.04 at 25 fps).
+  // Seconds one frame is shown: exactly 1 / FramesPerSecond (0.04 at 25
+  // fps). This is the field a video medium takes as the duration of one
+  // frame; its frame rate is 1 / FrameDuration.
   double FrameDuration = 0;
 
   // Audio streams only, else 0.
@@ -166,14 +170,17 @@ public:
 
   // The last decoded frame: Width() * Height() * 3 bytes, see the contract
   // at the top. All zero (black) before the first frame. Stays at the same
-  // address as long as the decoder lives.
+  // address as long as the decoder lives. No buffer (nullptr, size 0) for
+  // audio.
   const uint8_t* FrameBuffer() const;
   size_t FrameBufferSize() const;
 
   // Moves the whole instance (every stream) to the key frame at or before
   // targetMs milliseconds from the file's start, and empties every decoder
-  // of the instance, so that decoding forward reaches the target. Answers
-  // false when the file cannot seek there.
+  // of the instance (their time codes become the target), so that decoding
+  // forward reaches the target. A target beyond the end lands on the last
+  // key frame. Answers false, changing nothing, when the file cannot seek
+  // (no seek callback, or a container that cannot).
   bool Seek(int64_t targetMs);
 
   struct TImpl;
