@@ -70,6 +70,14 @@ TEST(VideoStreams, AudioBeforeVideoStillGivesTheVideoAtItsIndex) {
   // Decoding the audio only moves its clock: to its last frame, which
   // starts less than 1024 samples before the end.
   EXPECT_NEAR(media.Audio->TimeCode(), 2.0 - 1024.0 / 44100, 0.03);
+
+  // Seeking the video moves the whole file: the audio decoder starts over
+  // at the target too, and its clock runs on from there.
+  ASSERT_TRUE(media.Video->Seek(1000));
+  EXPECT_EQ(media.Audio->TimeCode(), 1.0);
+  DecodeUntil(media, 1.12);
+  EXPECT_NEAR(media.Audio->TimeCode(), 1.1, 0.15);
+  EXPECT_TRUE(FrameIs(*media.Video, ORANGE));
 }
 
 TEST(VideoStreams, AnEndPackageLeftUndecodedDoesNotHoldUpTheEnd) {
