@@ -33,6 +33,12 @@ struct TRoot {
   std::unique_ptr<QOffscreenSurface> Surface;
   std::unique_ptr<QOpenGLContext> Context;
   bool Tried = false;
+  // Shutdown runs when the application ends; whatever is left at process
+  // exit belongs to a gone application and must not be touched.
+  ~TRoot() {
+    (void)Context.release();
+    (void)Surface.release();
+  }
 };
 
 TRoot& Root() {
@@ -54,6 +60,8 @@ QOpenGLContext* RootContext() {
     if (!root.Context->create()) {
       root.Context.reset();
       root.Surface.reset();
+    } else {
+      qAddPostRoutine(&TGLShareGroup::Shutdown);
     }
   }
   return root.Context.get();
@@ -92,6 +100,7 @@ void TGLShareGroup::Shutdown() {
   root.Surface.reset();
   root.Tried = false;
 }
+
 
 std::unique_ptr<TGLContext> TGLContext::ForWindow(QWindow* window) {
   if (!window)
@@ -173,7 +182,7 @@ void TGLContext::ResizeOffscreen(int width, int height) {
 
 QImage TGLContext::ReadFrame() {
   if (FBuffer)
-    return FBuffer->toImage(false);
+    return FBuffer->toImage(true);
   const int w = PixelWidth(), h = PixelHeight();
   QImage image(w, h, QImage::Format_RGBA8888);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
