@@ -14,6 +14,10 @@
 //   halvyn-tool steps DB GUID [--first-order-pos N] [--all]
 //       the song's steps as state texts, one a line, as a view's step list
 //       shows them; with --all also the title and end steps.
+//   halvyn-tool render DB --item GUID [--state STATE] [--size WxH] [--out FILE.png]
+//       draws the item at one step (default: its first) as the live view
+//       shows it at rest, with the library's default design (or the built-in
+//       one), offscreen, into a PNG picture. Needs an X display (xvfb-run).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,6 +29,11 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QImage>
+
+#include "app/USystem.h"
+#include "platform/GLContext.h"
 #include "content/UEnvironment.h"
 #include "content/UFont.h"
 #include "content/UMedia.h"
@@ -57,7 +66,8 @@ int Usage() {
                "  halvyn-tool search DB [--filter CONDITION] [--no-tags] [WORDS...]\n"
                "  halvyn-tool check DB\n"
                "  halvyn-tool lyrics DB GUID\n"
-               "  halvyn-tool steps DB GUID [--first-order-pos N] [--all]\n");
+               "  halvyn-tool steps DB GUID [--first-order-pos N] [--all]\n"
+               "  halvyn-tool render DB --item GUID [--state STATE] [--size WxH] [--out FILE.png]\n");
   return 2;
 }
 
@@ -239,6 +249,74 @@ int Steps(const std::vector<std::string>& args, TConsoleMessages&) {
   return 0;
 }
 
+int Render(const std::vector<std::string>& args, TConsoleMessages& messages) {
+  if (args.empty())
+    return Usage();
+  std::string item, state, out = "slide.png";
+  int width = 1280, height = 720;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (i + 1 >= args.size())
+      return Usage();
+    const std::string& option = args[i];
+    const std::string& value = args[++i];
+    if (option == "--item")
+      item = value;
+    else if (option == "--state")
+      state = value;
+    else if (option == "--out")
+      out = value;
+    else if (option == "--size") {
+      if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 8192 ||
+          height > 8192)
+        return Usage();
+    } else
+      return Usage();
+  }
+  if (item.empty())
+    return Usage();
+  if (!ExistingFile(args[0]))
+    return 1;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "halvyn-tool: render needs a display for OpenGL; run it under xvfb-run\n");
+    return 1;
+  }
+  int argc = 1;
+  char name[] = "halvyn-tool";
+  char* argv[] = {name, nullptr};
+  QGuiApplication application(argc, argv);
+
+  int status = 0;
+  {
+    TSystem system(args[0]);
+    SetLogSink([](const std::string& line) { std::fprintf(stderr, "halvyn-tool: %s\n", line.c_str()); });
+    // The library's default design, else the built-in one; the tool stores nothing.
+    TTheme* design = TTheme::Load(*system.Database, system.Database->FindByName("Standarddesign", "TTheme"));
+    system.Design.SetTarget(design ? design : TTheme::CreateDefaultDesign());
+    TRef<TSong> song(LoadSong(*system.Database, {args[0], item}));
+    if (!song)
+      return 1;
+    system.LiveView->SetItem(song.Get());
+    if (!state.empty() && !system.LiveView->Current()->SetStateText(state)) {
+      std::fprintf(stderr, "halvyn-tool: %s is no state text\n", state.c_str());
+      return 1;
+    }
+    try {
+      system.Renderer->RegisterOffscreenTarget(0, width, height, [&system] { system.LiveView->Draw(); });
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "halvyn-tool: %s\n", e.what());
+      return 1;
+    }
+    system.Renderer->RenderTarget(0);
+    const QImage frame = system.Renderer->GetTarget(0)->Context()->ReadFrame();
+    if (!frame.save(QString::fromStdString(out), "PNG")) {
+      std::fprintf(stderr, "halvyn-tool: cannot write %s\n", out.c_str());
+      status = 1;
+    }
+    system.LiveView->Clear();
+  }
+  return status != 0 || messages.Count > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -255,6 +333,7 @@ int main(int argc, char* argv[]) {
       {"check", Check},
       {"lyrics", Lyrics},
       {"steps", Steps},
+      {"render", Render},
   };
   const auto it = commands.find(command);
   const int status = it == commands.end() ? Usage() : it->second(args, messages);
