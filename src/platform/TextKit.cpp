@@ -54,7 +54,10 @@ struct TFont {
   int UnderlineTop = 0, UnderlineThickness = 1;
   int StrikeTop = 0, StrikeThickness = 1;
   int RuleSlot = -1;
-  std::unordered_map<char32_t, TGlyph> Glyphs; // nodes stay put, so lines may point at them
+  // By glyph index, so that the characters a face lacks share its one
+  // "missing" glyph; nodes stay put, so lines may point at them.
+  std::unordered_map<FT_UInt, TGlyph> Glyphs;
+  std::unordered_map<char32_t, const TGlyph*> ByChar;
 };
 
 // One character of a line: a glyph, or a blank (space or tab).
@@ -244,7 +247,7 @@ void TTextKit::TImpl::FreeFont(TKitFontId id) {
   TFont& font = *it->second;
   if (Block.Open && Block.Font == &font)
     Block = {}; // its lines point at the glyphs about to go
-  for (auto& [c, glyph] : font.Glyphs)
+  for (auto& [index, glyph] : font.Glyphs)
     Pages.Release(glyph.Slot);
   Pages.Release(font.RuleSlot);
   FT_Done_Size(font.Size);
@@ -254,11 +257,14 @@ void TTextKit::TImpl::FreeFont(TKitFontId id) {
 }
 
 const TGlyph& TTextKit::TImpl::GlyphOf(TFont& font, char32_t c) {
-  if (auto it = font.Glyphs.find(c); it != font.Glyphs.end())
-    return it->second;
+  if (auto it = font.ByChar.find(c); it != font.ByChar.end())
+    return *it->second;
+  const FT_UInt index = FT_Get_Char_Index(font.Face, c); // 0: the face's "missing" glyph
+  if (auto it = font.Glyphs.find(index); it != font.Glyphs.end())
+    return *(font.ByChar[c] = &it->second);
   TGlyph glyph;
+  glyph.Index = index;
   FT_Activate_Size(font.Size);
-  glyph.Index = FT_Get_Char_Index(font.Face, c); // 0: the face's "missing" glyph
   if (!FT_Load_Glyph(font.Face, glyph.Index, font.LoadFlags)) {
     FT_GlyphSlot slot = font.Face->glyph;
     if (font.Match.Embolden)
@@ -278,7 +284,9 @@ const TGlyph& TTextKit::TImpl::GlyphOf(TFont& font, char32_t c) {
     }
   }
   ++Rasterisations;
-  return font.Glyphs.emplace(c, glyph).first->second;
+  const TGlyph& made = font.Glyphs.emplace(index, glyph).first->second;
+  font.ByChar[c] = &made;
+  return made;
 }
 
 int TTextKit::TImpl::RuleSlot(TFont& font) {

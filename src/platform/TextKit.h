@@ -10,8 +10,9 @@
 // Fonts. CreateFont finds the face through fontconfig and builds a kit font
 // with its effects; it is changed only by freeing it and creating another.
 // A glyph image is made the first time its character is drawn (or measured)
-// with a font, and then reused; FreeFont drops the font's glyphs, whose page
-// space comes back at the pages' next compaction (GlyphPages.h).
+// with a font, and then reused; characters the face lacks share its one
+// "missing" glyph. FreeFont drops the font's glyphs, whose page space comes
+// back at the pages' next compaction (GlyphPages.h).
 //
 // Blocks. BindFont, the alignments and the line spacing are read by
 // BeginBlock; TextOut may be called several times, continuing the same line;
@@ -127,7 +128,7 @@ public:
   void TextOut(std::string_view utf8);
   void EndBlock();
 
-  // Glyph images made so far (each character of each font once).
+  // Glyph images made so far: each glyph of each font once.
   uint64_t GlyphRasterisations() const;
   int PageCount() const;
   // The CPU copy of a page (1024 x 1024 RGBA, rows top first), or nullptr.

@@ -417,6 +417,12 @@ TEST_F(TextKitGlyphs, GlyphsAreRasterisedOnceAndReused) {
   EXPECT_EQ(Kit.GlyphRasterisations() - before, 7u + 6u);
   EXPECT_EQ(Sink.Quads.size(), 9u);
   EXPECT_EQ(Kit.PageCount(), 1); // both fonts share the page
+
+  // Characters the face lacks (here from the private use planes) share its
+  // one "missing" glyph instead of one image each.
+  const uint64_t known = Kit.GlyphRasterisations();
+  Kit.TextWidth(rebuilt, "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBC\xF3\xB0\x80\x80");
+  EXPECT_EQ(Kit.GlyphRasterisations() - known, 1u);
 }
 
 // A sink that comes after the glyphs were made gets every page whole, and
