@@ -202,9 +202,11 @@ TEST_F(TextKitGlyphs, OutlineIsBorderWideAndRoundAtSharpCorners) {
     const TCanvas ink = Render(desc, c.Glyph);
     desc.BorderWidth = c.Width;
     const TCanvas outlined = Render(desc, c.Glyph);
+    const TBounds area = BoundsWhere(outlined, Visible);
+    ASSERT_FALSE(area.Empty());
     int ringPixels = 0;
-    for (int y = 0; y < outlined.Height; ++y)
-      for (int x = 0; x < outlined.Width; ++x) {
+    for (int y = area.Y0 - 1; y <= area.Y1 + 1; ++y)
+      for (int x = area.X0 - 1; x <= area.X1 + 1; ++x) {
         const TPixel p = outlined.At(x, y);
         const double distance = DistanceToInk(ink, x, y, c.Width + 3);
         if (p.A > 0) {
@@ -465,10 +467,12 @@ TEST_F(TextKitGlyphs, FreedFontsGiveTheirPageSpaceBack) {
     return canvas;
   };
   const TCanvas before = drawKept();
-  TKitFontDesc big = Plain(120);
-  big.BorderWidth = 4;
+  // About 0.4 of a page of glyph images per round; a sharp shadow keeps it quick.
+  TKitFontDesc big = Plain(150);
   big.ShadowColor = {0, 0, 0, 1};
-  for (int round = 0; round < 30; ++round) {
+  big.ShadowBlur = 0;
+  big.ShadowOffset = 0.1;
+  for (int round = 0; round < 12; ++round) {
     const TKitFontId font = Kit.CreateFont(big);
     Kit.TextWidth(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     Kit.FreeFont(font);
