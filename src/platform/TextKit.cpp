@@ -1,6 +1,7 @@
 #include "platform/TextKit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -22,6 +23,12 @@ namespace halvyn {
 namespace {
 
 constexpr int TabBlanks = 4;     // a tab is as wide as this many spaces
+// Block geometry and line spacing are held within this many text pixels of
+// 0, and lengths along a line and down a block are summed in 64 bits, so no
+// text and no block can overflow them.
+constexpr int GeometryLimit = 1 << 24;
+
+using TLength = int64_t; // text pixels
 constexpr int RulePatchSize = 4; // the solid patch underline and strike-out sample
 
 uint8_t ChannelByte(float value) {
@@ -63,15 +70,15 @@ struct TFont {
 // One character of a line: a glyph, or a blank (space or tab).
 struct TItem {
   const TGlyph* Glyph = nullptr; // nullptr for a tab
-  int Advance = 0;               // kerning with the next glyph of the word included
+  TLength Advance = 0;               // kerning with the next glyph of the word included
   bool Blank = false;
   bool Interior = false;         // a blank after the line's first word: justification stretches it
 };
 
 struct TLine {
   std::vector<TItem> Items;
-  int Width = 0;          // up to the end of the last word
-  int Index = 0;          // 0 = the block's first line
+  TLength Width = 0;      // up to the end of the last word
+  TLength Index = 0;      // 0 = the block's first line
   bool Wrapped = false;   // ended by word wrap (not by a break or the end of the text)
   int InteriorBlanks = 0;
 };
@@ -85,13 +92,13 @@ struct TBlock {
 
   bool AnyText = false;     // a non-empty text has one line more than breaks
   bool AfterCR = false;     // an LF right after a CR ends no second line
-  int Lines = 0;            // lines ended so far
+  TLength Lines = 0;        // lines ended so far
   TLine Current;
   bool HasWord = false;     // the current line has a word
   std::vector<TItem> Blanks; // blanks after the current line's last word, not yet placed
-  int BlanksWidth = 0;
+  TLength BlanksWidth = 0;
   std::vector<TItem> Word;  // the word being read
-  int WordWidth = 0;
+  TLength WordWidth = 0;
   std::vector<TLine> Held;  // complete lines waiting for EndBlock (middle, bottom)
 };
 
@@ -147,17 +154,17 @@ struct TTextKit::TImpl {
   const TGlyph& GlyphOf(TFont& font, char32_t c);
   int RuleSlot(TFont& font);
   int Kerning(TFont& font, FT_UInt left, FT_UInt right);
-  void AddToWord(TFont& font, std::vector<TItem>& word, int& width, char32_t c);
+  void AddToWord(TFont& font, std::vector<TItem>& word, TLength& width, char32_t c);
 
   void Feed(char32_t c);
   void FlushWord();
   void EndLine(bool wrapped);
-  void DrawLine(const TLine& line, int shift);
+  void DrawLine(const TLine& line, TLength shift);
   void CloseBlock();
 };
 
 TKitFontId TTextKit::TImpl::CreateFont(const TKitFontDesc& desc) {
-  if (!Library || !Lookup.Ready() || desc.Size < 1)
+  if (!Library || !Lookup.Ready() || desc.Size < 1 || desc.Size > MaxFontSize)
     return 0;
   std::optional<TFaceMatch> match = Lookup.Find(desc.Face, desc.Bold, desc.Italic);
   FT_Face face = match ? OpenFace(*match) : nullptr;
@@ -195,7 +202,9 @@ TKitFontId TTextKit::TImpl::CreateFont(const TKitFontDesc& desc) {
   fx.AntiAliased = desc.AntiAliased;
   fx.BorderWidth = std::max(0, desc.BorderWidth);
   fx.Shadow = desc.ShadowColor.A > 0;
-  fx.ShadowRadius = static_cast<float>(desc.Size * desc.ShadowBlur);
+  // A blur reaching beyond a page could never fit either.
+  const float radius = static_cast<float>(desc.Size * desc.ShadowBlur);
+  fx.ShadowRadius = std::isfinite(radius) ? std::clamp(radius, 0.0f, float(TGlyphPages::PageSize)) : 0.0f;
   // trunc(Size x ShadowOffset); a shift beyond a page could never fit anyway.
   const double offset = std::trunc(desc.Size * desc.ShadowOffset);
   const double limit = TGlyphPages::PageSize;
@@ -315,7 +324,7 @@ int TTextKit::TImpl::Kerning(TFont& font, FT_UInt left, FT_UInt right) {
   return static_cast<int>((delta.x + 32) >> 6);
 }
 
-void TTextKit::TImpl::AddToWord(TFont& font, std::vector<TItem>& word, int& width, char32_t c) {
+void TTextKit::TImpl::AddToWord(TFont& font, std::vector<TItem>& word, TLength& width, char32_t c) {
   const TGlyph& glyph = GlyphOf(font, c);
   if (!word.empty()) {
     const int kern = Kerning(font, word.back().Glyph->Index, glyph.Index);
@@ -387,27 +396,27 @@ void TTextKit::TImpl::EndLine(bool wrapped) {
     DrawLine(line, 0);
 }
 
-void TTextKit::TImpl::DrawLine(const TLine& line, int shift) {
+void TTextKit::TImpl::DrawLine(const TLine& line, TLength shift) {
   const TBlock& b = Block;
   const TFont& font = *b.Font;
-  const int lineHeight = font.Metrics.LineHeight;
-  const int y = b.Top + line.Index * (lineHeight + b.Spacing) + shift;
+  const TLength lineHeight = font.Metrics.LineHeight;
+  const TLength y = b.Top + line.Index * (lineHeight + b.Spacing) + shift;
   if (b.Wrap && (y + lineHeight <= b.Top || y >= b.Top + b.Height))
     return;
   if (!Sink)
     return;
 
-  int x = b.Left;
-  const int freeSpace = b.Width - line.Width;
+  TLength x = b.Left;
+  const TLength freeSpace = b.Width - line.Width;
   const bool justify = b.HAlign == 3 && line.Wrapped && line.InteriorBlanks > 0 && freeSpace > 0;
   if (b.HAlign == 1)
     x = b.Left + b.Width / 2 - line.Width / 2;
   else if (b.HAlign == 2)
     x = b.Left + b.Width - line.Width;
 
-  const int baseline = y + font.Metrics.Ascent;
+  const TLength baseline = y + font.Metrics.Ascent;
   const float unit = 1.0f / TGlyphPages::PageSize;
-  int pen = x, stretched = 0;
+  TLength pen = x, stretched = 0;
   for (const TItem& item : line.Items) {
     if (!item.Blank && item.Glyph->Slot >= 0) {
       const TPageSlot& where = Pages.Slot(item.Glyph->Slot);
@@ -423,7 +432,7 @@ void TTextKit::TImpl::DrawLine(const TLine& line, int shift) {
     }
   }
 
-  const int ruleWidth = justify ? b.Width : line.Width;
+  const TLength ruleWidth = justify ? b.Width : line.Width;
   if ((font.Desc.Underline || font.Desc.StrikeOut) && ruleWidth > 0) {
     const int slot = RuleSlot(*b.Font);
     if (slot < 0)
@@ -451,9 +460,9 @@ void TTextKit::TImpl::CloseBlock() {
     if (b.AnyText)
       EndLine(false);
     if (!b.Held.empty()) {
-      const int advance = b.Font->Metrics.LineHeight + b.Spacing;
-      const int textHeight = b.Lines * advance - b.Spacing;
-      const int shift = b.VAlign == 1 ? b.Height / 2 - textHeight / 2 : b.Height - textHeight;
+      const TLength advance = b.Font->Metrics.LineHeight + b.Spacing;
+      const TLength textHeight = b.Lines * advance - b.Spacing;
+      const TLength shift = b.VAlign == 1 ? b.Height / 2 - textHeight / 2 : b.Height - textHeight;
       for (const TLine& line : b.Held)
         DrawLine(line, shift);
     }
@@ -513,9 +522,9 @@ int TTextKit::TextWidth(TKitFontId id, std::string_view utf8) {
   TFont* font = Impl->Find(id);
   if (!font)
     return 0;
-  int end = 0, blanks = 0;
+  TLength end = 0, blanks = 0;
   std::vector<TItem> word;
-  int wordWidth = 0;
+  TLength wordWidth = 0;
   auto flush = [&] {
     if (word.empty())
       return;
@@ -534,7 +543,7 @@ int TTextKit::TextWidth(TKitFontId id, std::string_view utf8) {
     }
   }
   flush();
-  return end;
+  return static_cast<int>(std::min<TLength>(end, INT_MAX));
 }
 
 void TTextKit::SetHAlign(int align) {
@@ -546,7 +555,7 @@ void TTextKit::SetVAlign(int align) {
 }
 
 void TTextKit::SetLineSpacing(int pixels) {
-  Impl->Spacing = pixels;
+  Impl->Spacing = std::clamp(pixels, -GeometryLimit, GeometryLimit);
 }
 
 void TTextKit::BeginBlock(int left, int top, int width, int height, bool wrapAndClip) {
@@ -554,10 +563,10 @@ void TTextKit::BeginBlock(int left, int top, int width, int height, bool wrapAnd
   TBlock& b = Impl->Block;
   b.Open = true;
   b.Font = Impl->Find(Impl->Current);
-  b.Left = left;
-  b.Top = top;
-  b.Width = width;
-  b.Height = height;
+  b.Left = std::clamp(left, -GeometryLimit, GeometryLimit);
+  b.Top = std::clamp(top, -GeometryLimit, GeometryLimit);
+  b.Width = std::clamp(width, -GeometryLimit, GeometryLimit);
+  b.Height = std::clamp(height, -GeometryLimit, GeometryLimit);
   b.Wrap = wrapAndClip;
   b.HAlign = Impl->HAlign;
   b.VAlign = Impl->VAlign;

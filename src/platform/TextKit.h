@@ -62,7 +62,7 @@ struct TKitColor {
 // What a kit font is made from; the fields of a font style, one to one.
 struct TKitFontDesc {
   std::string Face = "Arial";   // family name for the font lookup; empty = system default
-  int Size = 50;                // em height, text pixels (not the line height); at least 1
+  int Size = 50;                // em height, text pixels (not the line height); 1..MaxFontSize
   bool Bold = false;            // weight 700 instead of 400
   bool Italic = false;
   bool Underline = false;
@@ -75,6 +75,9 @@ struct TKitFontDesc {
   double ShadowBlur = 0.1;            // blur radius as a fraction of Size
   double ShadowOffset = 0.05;         // shift right and down as a fraction of Size
 };
+
+// Ten picture heights: far beyond any use, small enough that metrics stay in range.
+constexpr int MaxFontSize = 10000;
 
 // 0 is no font.
 using TKitFontId = uint32_t;
@@ -104,7 +107,7 @@ public:
   // The face the lookup picks for a family name (see FontLookup.h).
   std::optional<TFaceMatch> FindFace(const std::string& family, bool bold, bool italic) const;
 
-  // A new kit font, or 0 when no face could be opened or Size < 1.
+  // A new kit font, or 0 when no face could be opened or Size is out of range.
   TKitFontId CreateFont(const TKitFontDesc& desc);
   // Frees the font and its glyphs; unbinds it when bound. Unknown ids are ignored.
   void FreeFont(TKitFontId font);

@@ -135,6 +135,8 @@ TEST_F(TextKitGlyphs, UnknownOrEmptyNameFallsBackToTheDefaultSansFace) {
 TEST_F(TextKitGlyphs, InvalidFontsAndIdsAreRefused) {
   EXPECT_EQ(Kit.CreateFont(Plain(0)), 0u);
   EXPECT_EQ(Kit.CreateFont(Plain(-5)), 0u);
+  EXPECT_EQ(Kit.CreateFont(Plain(MaxFontSize + 1)), 0u);
+  EXPECT_NE(Kit.CreateFont(Plain(MaxFontSize)), 0u);
   EXPECT_FALSE(Kit.BindFont(0));
   EXPECT_FALSE(Kit.BindFont(12345));
   EXPECT_FALSE(Kit.Metrics(12345));
@@ -495,4 +497,34 @@ TEST_F(TextKitGlyphs, GlyphLargerThanAPageIsSkipped) {
   Kit.EndBlock();
   EXPECT_TRUE(Sink.Quads.empty());
   EXPECT_GT(Kit.TextWidth(font, "W"), 1000);
+}
+
+struct ExtremeStyle {
+  int Size, Border;
+  double Blur, Offset;
+};
+
+// Styles far outside what the theme editor offers make fonts that either
+// fail or draw; nothing crashes, overflows or allocates without bound.
+TEST_F(TextKitGlyphs, ExtremeStylesAreSafe) {
+  const ExtremeStyle cases[] = {
+      {50, INT_MAX, 0.1, 0.05}, {50, 0, 1e30, 0.05},   {50, 0, NAN, NAN},
+      {50, 0, -1, -1e30},       {INT_MAX, 0, 0.1, 0.05}, {MaxFontSize, 3, 0.1, 0.05},
+  };
+  for (const auto& c : cases) {
+    TKitFontDesc desc = Plain(c.Size);
+    desc.BorderWidth = c.Border;
+    desc.ShadowColor = {0, 0, 0, 1};
+    desc.ShadowBlur = c.Blur;
+    desc.ShadowOffset = c.Offset;
+    const TKitFontId font = Kit.CreateFont(desc);
+    if (font == 0)
+      continue;
+    Kit.BindFont(font);
+    Kit.BeginBlock(0, 0, 1000, 1000, true);
+    Kit.TextOut("Wg");
+    Kit.EndBlock();
+    Kit.FreeFont(font);
+  }
+  EXPECT_LE(Kit.PageCount(), 1);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <map>
 #include <random>
 #include <string>
@@ -411,5 +413,21 @@ TEST_F(TextKitLayout, MalformedTextIsDrawnSafely) {
       ASSERT_LT(q.Page, Kit.PageCount());
       ASSERT_TRUE(q.S0 >= 0 && q.S1 <= 1 && q.T0 >= 0 && q.T1 <= 1 && q.S0 <= q.S1 && q.T0 <= q.T1);
     }
+  }
+}
+
+// Extreme geometry, spacing and long lines neither overflow (the sanitizer
+// build checks) nor produce quads at non-finite places.
+TEST_F(TextKitLayout, ExtremeGeometryIsSafe) {
+  const std::string longLine(20000, 'x');
+  const TBlockArgs cases[] = {
+      {INT_MIN, INT_MAX, INT_MAX, INT_MIN, true, 1, 1, INT_MAX},
+      {INT_MAX, INT_MIN, INT_MIN, INT_MAX, false, 2, 2, INT_MIN},
+      {0, 0, 0, 0, true, 3, 1, 0},
+  };
+  for (const auto& c : cases) {
+    Draw({longLine, "\r\n x x\tx\r\n", longLine}, c);
+    for (const TQuad& q : Sink.Quads)
+      ASSERT_TRUE(std::isfinite(q.X0) && std::isfinite(q.Y0) && std::isfinite(q.X1) && std::isfinite(q.Y1));
   }
 }
