@@ -118,6 +118,18 @@ TEST_F(TextKitLayout, LineWidthEndsAtTheLastWord) {
   EXPECT_EQ(Draw({"xx   "}, right).front().X0, Draw({"xx"}, right).front().X0);
 }
 
+// Pairs such as "AV" are kerned inside a word, and drawing places the glyphs
+// where measuring put them.
+TEST_F(TextKitLayout, KerningTightensPairsInsideAWord) {
+  const int a = Kit.TextWidth(Font, "A"), v = Kit.TextWidth(Font, "V"), av = Kit.TextWidth(Font, "AV");
+  EXPECT_LT(av, a + v);
+  const auto pair = Draw({"AV"}, {});
+  const auto alone = Draw({"V"}, {});
+  ASSERT_EQ(pair.size(), 2u);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(pair[1].X0, alone[0].X0 + (av - v));
+}
+
 struct HAlignCase {
   std::string Text;
   int Width;
