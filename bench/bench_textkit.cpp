@@ -79,7 +79,8 @@ void BM_VerseWarm(benchmark::State& state) {
     DrawVerse(kit, font);
   state.counters["rasterisations"] = benchmark::Counter(
       static_cast<double>(kit.GlyphRasterisations() - before), benchmark::Counter::kAvgIterations);
-  state.counters["quads"] = benchmark::Counter(static_cast<double>(sink.Quads), benchmark::Counter::kAvgIterations);
+  state.counters["quads"] =
+      benchmark::Counter(static_cast<double>(sink.Quads), benchmark::Counter::kAvgIterations);
 }
 
 } // namespace

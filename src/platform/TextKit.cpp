@@ -23,13 +23,13 @@ namespace halvyn {
 namespace {
 
 constexpr int TabBlanks = 4;     // a tab is as wide as this many spaces
+constexpr int RulePatchSize = 4; // the solid patch underline and strike-out sample
+
 // Block geometry and line spacing are held within this many text pixels of
 // 0, and lengths along a line and down a block are summed in 64 bits, so no
 // text and no block can overflow them.
 constexpr int GeometryLimit = 1 << 24;
-
 using TLength = int64_t; // text pixels
-constexpr int RulePatchSize = 4; // the solid patch underline and strike-out sample
 
 uint8_t ChannelByte(float value) {
   if (!(value > 0))
@@ -70,7 +70,7 @@ struct TFont {
 // One character of a line: a glyph, or a blank (space or tab).
 struct TItem {
   const TGlyph* Glyph = nullptr; // nullptr for a tab
-  TLength Advance = 0;               // kerning with the next glyph of the word included
+  TLength Advance = 0;           // kerning with the next glyph of the word included
   bool Blank = false;
   bool Interior = false;         // a blank after the line's first word: justification stretches it
 };

@@ -289,7 +289,8 @@ TEST_F(TextKitGlyphs, ShadowIncludesTheOutline) {
   desc.ShadowColor = {1, 0, 0, 1};
   desc.ShadowBlur = 0;
   desc.ShadowOffset = 0.2; // 10 text pixels
-  const TBounds red = BoundsWhere(Render(desc, "L"), [](const TPixel& p) { return p.A > 0 && p.R > 200 && p.B < 50; });
+  const TBounds red = BoundsWhere(Render(desc, "L"),
+                                  [](const TPixel& p) { return p.A > 0 && p.R > 200 && p.B < 50; });
   ASSERT_FALSE(red.Empty());
   EXPECT_EQ(red.X1, outlined.X1 + 10);
   EXPECT_EQ(red.Y1, outlined.Y1 + 10);
@@ -339,7 +340,8 @@ struct ReachCase {
 // Every glyph image keeps a transparent rim: neither outline nor blur nor
 // shift is cut off at its edge, and scaled glyphs never sample a neighbour.
 TEST_F(TextKitGlyphs, GlyphImagesHaveATransparentRim) {
-  const ReachCase cases[] = {{0, 0, 0}, {10, 0, 0}, {0, 0.3, 0.05}, {0, 0.6, 0.05}, {4, 0.2, -0.2}, {6, 0.1, 0.3}};
+  const ReachCase cases[] = {{0, 0, 0},      {10, 0, 0},      {0, 0.3, 0.05},
+                             {0, 0.6, 0.05}, {4, 0.2, -0.2}, {6, 0.1, 0.3}};
   for (const auto& c : cases) {
     TKitFontDesc desc = Plain(50);
     desc.BorderWidth = c.Border;
