@@ -1,13 +1,80 @@
 #include "content/UFont.h"
 
 #include "persistence/UDatabase.h"
+#include "content/UEnvironment.h"
 #include "persistence/UMemento.h"
+#include "render/UGL.h"
+#include "render/UText.h"
 
 namespace halvyn {
 
 TFont::TFont() { Name = "New Font"; }
 
 TFont* TFont::Load(TDatabase& database, int64_t guid) { return LoadAs<TFont>(database, guid); }
+
+namespace {
+TKitColor KitColor(const TRGBA& c) {
+  return {static_cast<float>(c.R), static_cast<float>(c.G), static_cast<float>(c.B), static_cast<float>(c.A)};
+}
+} // namespace
+
+void TFont::Rebuild() {
+  TTextKit& kit = TextKit();
+  if (FKitFont && FKitGeneration == TextKitGeneration())
+    kit.FreeFont(FKitFont);
+  FKitGeneration = TextKitGeneration();
+  TKitFontDesc desc;
+  desc.Face = Face;
+  desc.Size = Size;
+  desc.Bold = Style & 1;
+  desc.Italic = Style & 2;
+  desc.Underline = Style & 4;
+  desc.StrikeOut = Style & 8;
+  desc.AntiAliased = true;
+  desc.Color = KitColor(Color);
+  desc.BorderColor = KitColor(BorderColor);
+  desc.BorderWidth = BorderWidth;
+  desc.ShadowColor = KitColor(ShadowColor);
+  desc.ShadowBlur = ShadowBlur;
+  desc.ShadowOffset = ShadowOffset;
+  FKitFont = kit.CreateFont(desc);
+  kit.BindFont(FKitFont);
+}
+
+void TFont::Bind() {
+  if (!FKitFont || FKitGeneration != TextKitGeneration())
+    Rebuild();
+  TextKit().BindFont(FKitFont);
+}
+
+void TFont::SetHAlign(int32_t align) { TextKit().SetHAlign(align); }
+void TFont::SetVAlign(int32_t align) { TextKit().SetVAlign(align); }
+void TFont::SetLineSpacing(int32_t pixels) { TextKit().SetLineSpacing(pixels); }
+
+void TFont::BeginBlock(double left, double top, double width, double height) {
+  glPushMatrix();
+  glTranslatef(0, 0, 0.01f);
+  glDepthMask(GL_FALSE);
+  glScalef(0.002f, 0.002f, 1);
+  TextKit().BeginBlock(static_cast<int>(500 * left), static_cast<int>(500 * top), static_cast<int>(500 * width),
+                       static_cast<int>(500 * height), Settings().WordWrap);
+}
+
+void TFont::TextOut(const std::string& text) { TextKit().TextOut(text); }
+
+void TFont::EndBlock() {
+  TextKit().EndBlock();
+  glTranslatef(0, 0, -0.01f);
+  glDepthMask(GL_TRUE);
+  glPopMatrix();
+}
+
+void TFont::Dispose() {
+  if (FKitFont && FKitGeneration == TextKitGeneration())
+    TextKit().FreeFont(FKitFont);
+  FKitFont = 0;
+  TCacheable::Dispose();
+}
 
 void TFont::SaveToMemento(TMemento& memento) {
   TCacheable::SaveToMemento(memento);

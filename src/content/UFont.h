@@ -42,6 +42,26 @@ public:
   void SetShadowOffset(double offset) { ShadowOffset = offset; }
   void SetStyle(int32_t style) { Style = style; }
 
+  // Builds a fresh kit font from the fields (glyphs are made anew).
+  void Rebuild();
+  // Makes the kit font current, building it first when there is none.
+  void Bind();
+  // The kit font, 0 before the first Rebuild or Bind.
+  uint32_t KitFont() const { return FKitFont; }
+
+  // Text block operations, on the kit's current font, in this order: Bind,
+  // SetHAlign, SetVAlign, SetLineSpacing, BeginBlock, TextOut, EndBlock.
+  static void SetHAlign(int32_t align);
+  static void SetVAlign(int32_t align);
+  static void SetLineSpacing(int32_t pixels);
+  // Opens a block in units of the item square: the text lies 0.01 in front of
+  // the background, writes no depth, and is measured at 500 text pixels a unit.
+  static void BeginBlock(double left, double top, double width, double height);
+  static void TextOut(const std::string& text);
+  // Finishes the block and restores the depth mask and the matrix.
+  static void EndBlock();
+
+  void Dispose() override;
   void SaveToMemento(TMemento& memento) override;
   void LoadFromMemento(TMemento& memento) override;
   std::string ClassName() const override { return "TFont"; }
@@ -55,6 +75,10 @@ public:
   double ShadowBlur = 0.1;            // blur radius as a fraction of Size
   double ShadowOffset = 0.05;         // offset right and down as a fraction of Size
   int32_t Style = 0;                  // 1 bold, 2 italic, 4 underline, 8 strike-out
+
+private:
+  uint32_t FKitFont = 0;              // run time only, never stored
+  unsigned FKitGeneration = 0;        // the kit FKitFont belongs to
 };
 
 } // namespace halvyn

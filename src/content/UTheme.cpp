@@ -8,6 +8,8 @@
 #include "persistence/SQLite.h"
 #include "persistence/UDatabase.h"
 #include "persistence/UMemento.h"
+#include "render/UGL.h"
+#include "render/URenderer.h"
 
 namespace halvyn {
 
@@ -114,13 +116,27 @@ void TTheme::DrawBackground() {
 }
 
 void TTheme::DrawText(int index, const std::string& text) {
-  // The text kit draws the placed block once the renderer exists.
-  (void)PlaceText(index, text, 1.0);
+  const auto p = PlaceText(index, text, CurrentTargetAspect());
+  if (!p)
+    return;
+  p->Font->Bind();
+  TFont::SetHAlign(p->Field->HAlign);
+  TFont::SetVAlign(p->Field->VAlign);
+  TFont::SetLineSpacing(p->LineSpacing);
+  // The view stretches the item square by the target's aspect; the text
+  // undoes that so its glyphs keep their proportions.
+  glPushMatrix();
+  glScaled(1 / p->Aspect, 1, 1);
+  TFont::BeginBlock(p->Left, p->Top, p->Width, p->Height);
+  TFont::TextOut(text);
+  TFont::EndBlock();
+  glPopMatrix();
 }
 
 TTheme* TTheme::CreateDefaultDesign() {
   auto* design = new TTheme;
   design->Name = "Standarddesign";
+  // The styles are built at first use (Bind), when the text kit is wanted.
   auto makeFont = [](const char* name, const char* color, int32_t size) {
     auto* font = new TFont;
     font->Name = name;

@@ -34,6 +34,7 @@
 
 #include "app/USystem.h"
 #include "platform/GLContext.h"
+#include "render/UText.h"
 #include "content/UEnvironment.h"
 #include "content/UFont.h"
 #include "content/UMedia.h"
@@ -314,6 +315,7 @@ int Render(const std::vector<std::string>& args, TConsoleMessages& messages) {
     }
     system.LiveView->Clear();
   }
+  DoneTextKit();
   return status != 0 || messages.Count > 0 ? 1 : 0;
 }
 

@@ -4,8 +4,12 @@
 
 #include <QGuiApplication>
 
+#include "render/UText.h"
+
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  halvyn::DoneTextKit();
+  return result;
 }
