@@ -150,13 +150,15 @@ bool TGLContext::MakeCurrent() {
 bool TGLContext::IsCurrent() const { return FContext && QOpenGLContext::currentContext() == FContext.get(); }
 
 void TGLContext::Present() {
-  if (FWindow && FContext && FWindow->isExposed())
+  if (FWindow && FContext && Visible())
     FContext->swapBuffers(FWindow);
   else if (FBuffer)
     glFinish();
 }
 
-bool TGLContext::Visible() const { return FWindow ? FWindow->isExposed() : FBuffer != nullptr; }
+bool TGLContext::Visible() const {
+  return FWindow ? FWindow->isVisible() && FWindow->isExposed() : FBuffer != nullptr;
+}
 
 int TGLContext::PixelWidth() const {
   if (FWindow)
