@@ -81,6 +81,8 @@ std::unique_ptr<QOpenGLContext> NewSharedContext() {
 
 } // namespace
 
+QSurfaceFormat TGLShareGroup::Format() { return halvyn::Format(); }
+
 bool TGLShareGroup::Available() { return RootContext() != nullptr; }
 
 bool TGLShareGroup::AnyCurrent() { return QOpenGLContext::currentContext() != nullptr; }

@@ -18,6 +18,7 @@ class QOffscreenSurface;
 class QSurface;
 class QWindow;
 class QImage;
+class QSurfaceFormat;
 
 namespace halvyn {
 
@@ -30,6 +31,9 @@ public:
   static bool EnsureCurrent();
   // True when a context of the group is current.
   static bool AnyCurrent();
+  // The surface format every window drawn by the group must have (set it
+  // before the window is created).
+  static QSurfaceFormat Format();
   // Releases the root context (at shutdown, after every texture was freed).
   static void Shutdown();
 };

@@ -175,8 +175,9 @@ void TOpenGL::RenderTarget(int number) {
   // swap on it would go nowhere.
   if (!target->Context() || !target->Context()->Visible())
     return;
-  if (GetTarget(number))
+  if (GetTarget(number)) {
     target->Render();
+  }
 }
 
 } // namespace halvyn

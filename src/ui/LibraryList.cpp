@@ -1,9 +1,14 @@
 #include "ui/LibraryList.h"
 
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 
 namespace halvyn {
+
+const char* const SelectionMime = "application/x-halvyn-selection";
 
 TLibraryList::TLibraryList(QWidget* parent) : QListWidget(parent) {}
 
@@ -62,6 +67,44 @@ void TLibraryList::mousePressEvent(QMouseEvent* event) {
   QListWidget::mousePressEvent(event);
   viewport()->update();
   emit Pressed();
+}
+
+} // namespace halvyn
+
+namespace halvyn {
+
+void TLibraryList::startDrag(Qt::DropActions) {
+  if (!OnDragStart)
+    return;
+  OnDragStart();
+  auto* drag = new QDrag(this);
+  auto* data = new QMimeData;
+  data->setData(SelectionMime, QByteArray());
+  drag->setMimeData(data);
+  drag->exec(Qt::CopyAction);
+}
+
+void TLibraryList::dragEnterEvent(QDragEnterEvent* event) {
+  // A drag is refused by the list it came from and by lists that take nothing.
+  if (event->mimeData()->hasFormat(SelectionMime) && event->source() != this && OnAccept && OnAccept(event->source()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TLibraryList::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasFormat(SelectionMime) && event->source() != this && OnAccept && OnAccept(event->source()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TLibraryList::dropEvent(QDropEvent* event) {
+  if (event->mimeData()->hasFormat(SelectionMime) && event->source() != this && OnAccept &&
+      OnAccept(event->source()) && OnDrop) {
+    event->acceptProposedAction();
+    OnDrop();
+  }
 }
 
 } // namespace halvyn

@@ -7,6 +7,8 @@
 
 #include <QListWidget>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,10 @@
 #include "persistence/UDatabase.h"
 
 namespace halvyn {
+
+// Drags inside the program carry no data of their own: what is dragged is the
+// Selection; this MIME type only marks the drag as ours.
+extern const char* const SelectionMime;
 
 class TLibraryList : public QListWidget {
   Q_OBJECT
@@ -39,12 +45,20 @@ public:
   // The focused entry's row, or -1.
   int FocusedRow() const;
 
+  std::function<void()> OnDragStart;              // fills the Selection for a drag from here
+  std::function<bool(QObject* source)> OnAccept;  // may a drag from source be dropped here?
+  std::function<void()> OnDrop;
+
 signals:
   // A right or left mouse press (after the entry under a right click was selected).
   void Pressed();
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void startDrag(Qt::DropActions actions) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   std::vector<std::unique_ptr<TDBRef>> FRefs;

@@ -57,7 +57,7 @@ private slots:
   void opensOrCreatesTheLibraryInTheCurrentFolder() {
     QFile::remove("DB.db");
     {
-      TMainForm form;
+      TMainForm form(nullptr);
       form.show();
       QVERIFY(QTest::qWaitForWindowExposed(&form));
       QCOMPARE(form.windowTitle(), QString("Halvyn"));
@@ -69,14 +69,14 @@ private slots:
 
       System->Log("Loading failed: 1 of class TSong");
       System->Database->Load(new TCacheable, 99);
-      QCOMPARE(form.InfoBox()->count(), 2);
-      QCOMPARE(form.InfoBox()->item(0)->text(), QString("Loading failed: 1 of class TSong"));
-      QCOMPARE(form.InfoBox()->item(1)->text(), QString("Loading failed: 99 of class TCacheable"));
-      QCOMPARE(form.InfoBox()->accessibleName(), QString("InfoBox"));
+      QCOMPARE(form.InfoBox->count(), 2);
+      QCOMPARE(form.InfoBox->item(0)->text(), QString("Loading failed: 1 of class TSong"));
+      QCOMPARE(form.InfoBox->item(1)->text(), QString("Loading failed: 99 of class TCacheable"));
+      QCOMPARE(form.InfoBox->accessibleName(), QString("InfoBox"));
 
       form.close();
       QVERIFY(System == nullptr);
-      QCOMPARE(form.InfoBox()->count(), 0);
+      QCOMPARE(form.InfoBox->count(), 0);
     }
     QVERIFY(System == nullptr);
   }

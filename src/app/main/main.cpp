@@ -1,23 +1,49 @@
 // The program entry: the application, the message handler over Qt's dialogs,
-// the main window, and the message loop.
+// the windows in their order (the hidden application form, the output window,
+// the main window, shown; then the design editor and the media picker), and
+// the message loop.
 #include <QApplication>
+#include <QSurfaceFormat>
 
+#include <cfenv>
+
+#include "platform/GLContext.h"
 #include "platform/qt/QtPlatform.h"
+#include "render/UText.h"
+#include "ui/FrmEditTheme.h"
 #include "ui/FrmMain.h"
+#include "ui/FrmOutput.h"
+#include "ui/FrmSelectMedia.h"
 
 int main(int argc, char* argv[]) {
+  // Floating-point operations never trap: a division by zero gives an
+  // infinity, which the drawing code's clamps absorb.
+  std::fenv_t environment;
+  std::feholdexcept(&environment);
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   QApplication::setApplicationName("Halvyn");
+  QApplication::setQuitOnLastWindowClosed(false);
 
   halvyn::TQtMessageHandler messages;
   halvyn::SetMessageHandler(&messages);
 
   int result;
   {
-    halvyn::TMainForm mainForm;
-    mainForm.show();
+    halvyn::TInvisibleForm invisible;
+    halvyn::TOutputForm output;
+    halvyn::TMainForm mainForm(&output);
+    mainForm.showMaximized();
+    halvyn::TThemeForm themeForm;
+    halvyn::TSelectMediaForm mediaForm;
+    mainForm.OpenThemeEditor = [&themeForm](halvyn::TTheme*) {
+      themeForm.show();
+      themeForm.raise();
+    };
     result = QApplication::exec();
   }
+  halvyn::DoneTextKit();
+  halvyn::TGLShareGroup::Shutdown();
   halvyn::SetMessageHandler(nullptr);
   return result;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
+#include <QWindow>
 
 namespace halvyn {
 
@@ -39,6 +40,18 @@ void SetWindowFrame(QWidget* window, bool framed) {
     window->show();
     window->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);
   }
+}
+
+} // namespace halvyn
+
+namespace halvyn {
+
+void SetWindowFrame(QWindow* window, bool framed) {
+  if (!window || window->flags().testFlag(Qt::FramelessWindowHint) == !framed)
+    return;
+  const QRect geometry = window->geometry();
+  window->setFlag(Qt::FramelessWindowHint, !framed);
+  window->setGeometry(geometry);
 }
 
 } // namespace halvyn

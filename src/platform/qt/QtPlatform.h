@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 
 class QWidget;
+class QWindow;
 
 namespace halvyn {
 
@@ -19,5 +20,6 @@ public:
 // Gives a top-level window its title bar and sizing border back (framed) or
 // takes them away, without moving, resizing or activating it.
 void SetWindowFrame(QWidget* window, bool framed);
+void SetWindowFrame(QWindow* window, bool framed);
 
 } // namespace halvyn
