@@ -734,11 +734,16 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   // The main window previews every key: a key released anywhere in it (also
-  // in a search box) reaches the live view's keys once.
-  if (event->type() == QEvent::KeyRelease && watched->isWidgetType() && event != FLastKey) {
+  // in a search box) reaches the live view's keys once. A key the receiver
+  // ignores passes here again on its way up to the parents; that is the same
+  // key, not a new one.
+  if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() == this) {
+    const bool propagated = event == FLastKey && FLastKeyWidget && FLastKeyWidget != widget &&
+                            widget->isAncestorOf(FLastKeyWidget);
+    if (!propagated && widget->window() == this) {
       FLastKey = event;
+      FLastKeyWidget = widget;
       auto* key = static_cast<QKeyEvent*>(event);
       if (!key->isAutoRepeat() && FormKeyUp(key->key()))
         return true;

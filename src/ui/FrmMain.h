@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "persistence/UReference.h"
 
@@ -137,7 +138,8 @@ private:
   bool FClosing = false;
   TLibraryList* FInstantEditList = nullptr;
   TReference FEditedFont; // the font style shown in the font panel
-  const QEvent* FLastKey = nullptr;
+  const QEvent* FLastKey = nullptr;   // the key release seen last, and where
+  QPointer<QWidget> FLastKeyWidget;
 };
 
 } // namespace halvyn

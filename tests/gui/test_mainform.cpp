@@ -16,31 +16,7 @@
 
 using namespace halvyn;
 
-namespace {
-// Answers the next modal message box by pressing the button with that text
-// (or Escape for an empty text), and remembers the box's caption and text.
-struct TBoxAnswer {
-  QString Caption, Text;
-  void Press(const QString& button) {
-    QTimer::singleShot(0, [this, button]() {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      QVERIFY(box);
-      Caption = box->windowTitle();
-      Text = box->text();
-      if (button.isEmpty()) {
-        QTest::keyClick(box, Qt::Key_Escape);
-        return;
-      }
-      for (QAbstractButton* b : box->buttons())
-        if (b->text().remove('&') == button) {
-          b->click();
-          return;
-        }
-      QFAIL(qPrintable("no button " + button));
-    });
-  }
-};
-} // namespace
+#include "GuiSupport.h"
 
 class MainFormTest : public QObject {
   Q_OBJECT
