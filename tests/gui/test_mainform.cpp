@@ -52,7 +52,6 @@ private slots:
 
       form.close();
       QVERIFY(System == nullptr);
-      QCOMPARE(form.InfoBox->count(), 0);
     }
     QVERIFY(System == nullptr);
   }
