@@ -72,7 +72,7 @@ int TStepListDelegate::ViewMeasure(const TItemControl* current, const std::strin
 void TStepListDelegate::ViewDraw(QPainter& p, const QRect& rect, const TItemControl* current,
                                  const std::string& stateText, bool selected) {
   const TEntry entry(current, stateText);
-  const TItemControl& c = *entry.Control;
+  const TItemControl& c = *entry.Control.Get();
   QString title;
   if (entry.HasSlide) {
     title = QString::fromStdString(LabelName(c.Label));

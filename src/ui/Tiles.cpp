@@ -84,7 +84,11 @@ void ThemeThumbsizeChange(QListWidget* list, int columns) {
     return;
   if (columns < 1)
     columns = 1;
-  const int width = list->viewport()->width();
+  // With the vertical scroll bar always there, the viewport is the width the
+  // layout fills; an as-needed bar would be reserved by the layout but not
+  // by the viewport, and one column would wrap.
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setViewMode(QListView::IconMode);
   list->setMovement(QListView::Static);
   list->setResizeMode(QListView::Adjust);
@@ -92,7 +96,10 @@ void ThemeThumbsizeChange(QListWidget* list, int columns) {
   list->setFlow(QListView::LeftToRight);
   list->setSpacing(0);
   list->setUniformItemSizes(true);
-  list->setGridSize(QSize(std::max(width / columns, 1), ThemeTileHeight(width, columns)));
+  const int width = list->viewport()->width();
+  // The icon layout wraps a row whose last cell reaches the viewport's last
+  // pixel, so the cells share one pixel less than the client width.
+  list->setGridSize(QSize(std::max((width - 1) / columns, 1), ThemeTileHeight(width, columns)));
 }
 
 } // namespace halvyn

@@ -40,9 +40,12 @@ private:
 // The tile height for a list client width and a column count:
 // trunc(clientWidth * 0.75 / columns) + 20.
 int ThemeTileHeight(int clientWidth, int columns);
-// ThemeThumbsizeChange: lays the list out in that many columns of tiles, each
-// clientWidth div columns wide and ThemeTileHeight high. Call it when the
-// track bar moves and when the list's tab is resized.
+// ThemeThumbsizeChange: lays the list out in that many columns of tiles
+// ThemeTileHeight high and (clientWidth - 1) div columns wide (Qt's icon
+// layout needs the one pixel to keep the last column on the row). The client
+// width is the viewport's; the list gets a permanent vertical scroll bar so
+// that it does not change as rows come and go. Call it when the track bar
+// moves and when the list's tab is resized.
 void ThemeThumbsizeChange(QListWidget* list, int columns);
 
 } // namespace halvyn
