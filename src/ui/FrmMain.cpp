@@ -33,7 +33,11 @@
 #include "render/UText.h"
 #include "ui/FrmOutput.h"
 #include "ui/GLArea.h"
+#include "ui/DockColumn.h"
+#include "ui/Icons.h"
 #include "ui/LibraryList.h"
+#include "ui/StepListDelegate.h"
+#include "ui/Tiles.h"
 
 namespace halvyn {
 namespace {
@@ -47,10 +51,11 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 // index and handler; the button's object name is the handler's name.
 QAction* AddButton(QToolBar* bar, const char* name, const QString& hint, int icon, std::function<void()> handler,
                    bool enabled = true) {
-  (void)icon;
   QString caption = hint;
   caption.replace("\r\n", "\n");
   QAction* action = bar->addAction(caption.split('\n').join(QString()));
+  if (HasHalvynIcon(icon))
+    action->setIcon(HalvynIcon(icon));
   action->setObjectName(name);
   action->setToolTip(caption);
   action->setEnabled(enabled);
@@ -89,7 +94,7 @@ QToolBar* Bar(QWidget* panel, const char* name, int height) {
   bar->setAccessibleName(name);
   bar->setFixedHeight(height);
   bar->setIconSize(QSize(16, 16));
-  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   panel->layout()->addWidget(bar);
   return bar;
 }
@@ -108,13 +113,6 @@ TLibraryList* List(QWidget* panel, const char* name, const std::string& filter, 
   return list;
 }
 
-void DockPanel(QWidget* panel, QTabWidget* column) {
-  panel->setVisible(column != nullptr);
-  if (!column)
-    return;
-  const bool captions = !System || System->ShowTabCaptions;
-  column->addTab(panel, captions ? panel->toolTip() : QString());
-}
 
 // Runs a handler, showing what it raised instead of letting it cross the event loop.
 void Guarded(const std::function<void()>& handler) {
@@ -164,6 +162,7 @@ void TMainForm::BuildLayout() {
   mainBar->setObjectName("MainBar");
   mainBar->setAccessibleName("MainBar");
   mainBar->setMovable(false);
+  mainBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   addToolBar(Qt::TopToolBarArea, mainBar);
   AddButton(mainBar, "Button3", "Show Output", 0, [this] {
     if (OutputForm)
@@ -171,10 +170,9 @@ void TMainForm::BuildLayout() {
   });
 
   for (int i = 0; i < 6; ++i) {
-    Cols[i] = new QTabWidget;
+    Cols[i] = new TDockColumn;
     Cols[i]->setObjectName(QString("Col%1").arg(i + 1));
     Cols[i]->setAccessibleName(QString("Col%1").arg(i + 1));
-    Cols[i]->setDocumentMode(true);
   }
   auto* split1 = new QSplitter(Qt::Horizontal);
   split1->setObjectName("Split1");
@@ -201,17 +199,20 @@ void TMainForm::BuildLayout() {
     s->setChildrenCollapsible(false);
   setCentralWidget(central);
 
-  DockPanel(BuildSongsPanel(), Cols[0]);
-  DockPanel(BuildMediaPanel(), Cols[0]);
-  DockPanel(BuildBiblesPanel(), Cols[0]);
-  DockPanel(BuildServicePanel(), Cols[1]);
-  DockPanel(BuildFontsPanel(), Cols[3]);
-  DockPanel(BuildViewListPanel(true), Cols[2]);
-  DockPanel(BuildViewListPanel(false), Cols[2]);
-  DockPanel(BuildThemesPanel(), Cols[2]);
-  DockPanel(BuildAreaPanel(true), Cols[4]);
-  DockPanel(BuildAreaPanel(false), Cols[5]);
-  DockPanel(BuildInfoPanel(), Cols[3]);
+  TDockColumn::DockPanel(BuildSongsPanel(), Cols[0]);
+  TDockColumn::DockPanel(BuildMediaPanel(), Cols[0]);
+  TDockColumn::DockPanel(BuildBiblesPanel(), Cols[0]);
+  TDockColumn::DockPanel(BuildServicePanel(), Cols[1]);
+  TDockColumn::DockPanel(BuildFontsPanel(), Cols[3]);
+  TDockColumn::DockPanel(BuildViewListPanel(true), Cols[2]);
+  TDockColumn::DockPanel(BuildViewListPanel(false), Cols[2]);
+  TDockColumn::DockPanel(BuildThemesPanel(), Cols[2]);
+  TDockColumn::DockPanel(BuildAreaPanel(true), Cols[4]);
+  TDockColumn::DockPanel(BuildAreaPanel(false), Cols[5]);
+  TDockColumn::DockPanel(BuildInfoPanel(), Cols[3]);
+  // The first tab of each column is the one shown at start.
+  for (TDockColumn* column : Cols)
+    column->setCurrentIndex(0);
 
   InstantEdit = new QPlainTextEdit(this);
   InstantEdit->setObjectName("InstantEdit");
@@ -408,6 +409,13 @@ QWidget* TMainForm::BuildViewListPanel(bool live) {
   list->OnDragStart = [this, list] { SelectViewEntry(list, true); };
   list->OnAccept = [](QObject*) { return SelectionServiceable(); };
   list->OnDrop = [this, list] { ToView(list); };
+  list->setItemDelegate(new TStepListDelegate(
+      [this, list]() -> TItemControl* {
+        TViewControl* view = ViewOf(list);
+        return view ? view->Current() : nullptr;
+      },
+      list));
+  connect(list, &QListWidget::itemClicked, list, [list] { list->viewport()->update(); });
   return panel;
 }
 
@@ -445,6 +453,12 @@ QWidget* TMainForm::BuildThemesPanel() {
   ThemeList = List(panel, "ThemeList", Filters::Designs, false);
   edThemeSearch = SearchBox(search, ThemeList, "edThemeSearch", "bThemeSearchOpt");
   ThemeList->OnDragStart = [this] { SelectTheme(); };
+  ThemeList->setItemDelegate(new TThemeTileDelegate(ThemeList));
+  ThemeList->setStyleSheet("background: white;");
+  connect(size, &QSlider::valueChanged, this, [this](int columns) { ThemeThumbsizeChange(ThemeList, columns); });
+  ThemeThumbsizeChange(ThemeList, size->value());
+  ThemeSize = size;
+  panel->installEventFilter(this);
   return panel;
 }
 
@@ -722,6 +736,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && ThemeList && watched == ThemeList->parentWidget() && ThemeSize)
+    ThemeThumbsizeChange(ThemeList, ThemeSize->value());
   if (watched == InstantEdit && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape || (key->key() == Qt::Key_E && key->modifiers() & Qt::ControlModifier)) {

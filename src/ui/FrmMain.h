@@ -27,6 +27,7 @@ class QWidget;
 
 namespace halvyn {
 
+class TDockColumn;
 class TGLAreaWindow;
 class TLibraryList;
 class TOutputForm;
@@ -92,7 +93,8 @@ public:
   QListWidget* InfoBox = nullptr;
   QLineEdit *edSongSearch = nullptr, *edMediaSearch = nullptr, *edBibleSearch = nullptr, *edFontSearch = nullptr,
             *edThemeSearch = nullptr;
-  QTabWidget* Cols[6] = {};
+  TDockColumn* Cols[6] = {};
+  QSlider* ThemeSize = nullptr; // tbThemeThumbsize
   QWidget *LiveviewArea = nullptr, *PreviewArea = nullptr;
   TGLAreaWindow *LiveviewWindow = nullptr, *PreviewWindow = nullptr;
   TOutputForm* OutputForm = nullptr;
