@@ -163,6 +163,7 @@ TOGLContext* TOpenGL::CurrentTarget() const {
 
 void TOpenGL::Frame() {
   FrameClock.Update();
+  ++FrameCount;
   for (int number = 0; number < static_cast<int>(Targets.size()); ++number)
     RenderTarget(number);
 }

@@ -100,6 +100,8 @@ public:
   std::vector<std::unique_ptr<TOGLContext>> Targets;
   int32_t CurrentIndex = -1;
   TTimescale FrameClock;
+  uint64_t FrameCount = 0;  // frames run so far
+  uint64_t TargetsDrawn = 0; // target pictures drawn so far
 };
 
 // The renderer in use (set by its owner), or nullptr.
