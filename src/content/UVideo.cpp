@@ -212,6 +212,10 @@ void TVideo::DecodeFrames() {
     const double t = CurrentTime();
     const bool videoAhead = !FVideoDecoder || FVideoDecoder->TimeCode() > t;
     const bool audioAhead = !FAudioDecoder || FAudioDecoder->TimeCode() > t;
+    // Both clocks must be past t. Known cost: in a file whose sound ends
+    // before its picture, the stalled audio clock keeps this loop reading, so
+    // the picture runs to the end of the file in one tick once the clock
+    // passes the end of the sound.
     if (videoAhead && audioAhead)
       return; // nothing is behind the clock
     // Past the end (or past a damaged stretch too long to skip) nothing comes;
