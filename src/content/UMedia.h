@@ -80,8 +80,9 @@ public:
   const TBitmap* GetThumbnail();
   // Builds the thumbnail from the picture: its top-left (Width-1) x (Height-1)
   // pixels stretched to ThumbnailWidth x trunc(ThumbnailWidth * 0.75). Without
-  // a picture the old thumbnail stays.
-  void MakeThumbnail();
+  // a picture the old thumbnail stays. A video first copies its last decoded
+  // frame into Image.
+  virtual void MakeThumbnail();
 
   void SaveToMemento(TMemento& memento) override;
   void LoadFromMemento(TMemento& memento) override;

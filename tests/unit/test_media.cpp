@@ -310,6 +310,10 @@ TEST(Video, StoredFormAndAContinuousClock) {
   EXPECT_TRUE(v->Loop);
   EXPECT_EQ(v->FrameRate, 25.0);
   EXPECT_EQ(v->Duration, 0.0);
+  EXPECT_EQ(v->Texture, -1);
+  EXPECT_FALSE(v->Loaded);
+  EXPECT_FALSE(v->IsPlaying());
+  EXPECT_EQ(v->CurrentTime(), 0.0);
   v->Rate = 0.5;
   v->Loop = false;
   env.Database->Save(v);
@@ -328,4 +332,29 @@ TEST(Video, StoredFormAndAContinuousClock) {
   EXPECT_EQ(loaded->CurrentTime(), 10);
   loaded->SetRate(2);
   EXPECT_EQ(loaded->CurrentTime(), 10) << "paused: the clock stands";
+
+  // Rate and loop follow the thumbnail and are read from behind it.
+  loaded->Thumbnail = std::make_unique<TBitmap>(Checker(4, 3));
+  loaded->Rate = 2.5;
+  loaded->Loop = true;
+  env.Database->Save(loaded);
+  s = env.Database->Prepare("SELECT hex(Binary) FROM Items;");
+  ASSERT_TRUE(env.Database->Step(s));
+  const std::string blob = env.Database->ColumnText(s, 0);
+  env.Database->Finalize(s);
+  const std::string bmp = [] {
+    std::string hex;
+    for (const uint8_t b : EncodeBMP(Checker(4, 3)))
+      hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+    return hex;
+  }();
+  EXPECT_EQ(blob, "01" + bmp + "0000000000000440" "01");
+  env.Reopen();
+  auto* again = dynamic_cast<TVideo*>(TMedia::Load(*env.Database, 51));
+  TReference holdAgain(again);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Rate, 2.5);
+  EXPECT_TRUE(again->Loop);
+  ASSERT_NE(again->Thumbnail, nullptr);
+  EXPECT_EQ(again->Thumbnail->Pixels, Checker(4, 3).Pixels);
 }
