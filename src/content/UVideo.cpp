@@ -210,13 +210,12 @@ void TVideo::DecodeFrames() {
       Seek(0);
     }
     const double t = CurrentTime();
-    const bool videoAhead = !FVideoDecoder || FVideoDecoder->TimeCode() > t;
-    const bool audioAhead = !FAudioDecoder || FAudioDecoder->TimeCode() > t;
-    // Both clocks must be past t. Known cost: in a file whose sound ends
-    // before its picture, the stalled audio clock keeps this loop reading, so
-    // the picture runs to the end of the file in one tick once the clock
-    // passes the end of the sound.
-    if (videoAhead && audioAhead)
+    // The picture follows the clock. Sound is never played, so with a picture
+    // the audio clock does not hold the loop: in a file whose sound ends before
+    // its picture, waiting for it would run the picture to the end in one tick.
+    const bool ahead = FVideoDecoder ? FVideoDecoder->TimeCode() > t
+                                     : (!FAudioDecoder || FAudioDecoder->TimeCode() > t);
+    if (ahead)
       return; // nothing is behind the clock
     // Past the end (or past a damaged stretch too long to skip) nothing comes;
     // the texture keeps the last good frame.

@@ -69,7 +69,13 @@ struct TVideoFiles {
                                        "-c:v mpeg4 -c:a pcm_s16le -g 12")
                                  .empty();
     const bool audioOnly = !MakeMedia(Dir, "sound.wav", "-f lavfi -i sine=frequency=440:duration=2").empty();
-    Made = !Main.empty() && ntsc && audioFirst && audioOnly;
+    // One second of sound under four seconds of picture.
+    const bool shortSound = !MakeMedia(Dir, "shortsound.avi",
+                                       "-f lavfi -i sine=frequency=440:duration=1 -f lavfi -i "
+                                       "color=s=64x48:r=25:c=0xE08020:d=4 -map 1:v -map 0:a "
+                                       "-c:v mpeg4 -c:a pcm_s16le -g 12")
+                                 .empty();
+    Made = !Main.empty() && ntsc && audioFirst && audioOnly && shortSound;
 
     // Damaged copies of the main file.
     std::vector<uint8_t> garbage(50000);
@@ -272,6 +278,19 @@ TEST_F(VideoMedium, ALateTickCatchesUpWithEveryFrameInBetween) {
   EXPECT_NEAR(static_cast<double>(v->DecodedFrames - frames), 50, 3);
   EXPECT_TRUE(BitmapIs(Shown(*v), ORANGE));
   EXPECT_NEAR(v->Position, 3.0, 0.2);
+}
+
+TEST_F(VideoMedium, ThePictureFollowsTheClockAfterTheSoundHasEnded) {
+  TVideo* v = Open("shortsound.avi");
+  v->Loop = false;
+  v->SetPlaying(true);
+  v->Seek(0);
+  v->DecodeFrames();
+  const int64_t frames = v->DecodedFrames;
+  v->StartTick -= 1600; // the clock passes the end of the sound
+  v->DecodeFrames();
+  v->SetPlaying(false);
+  EXPECT_NEAR(static_cast<double>(v->DecodedFrames - frames), 40, 6) << "not the whole rest of the file at once";
 }
 
 TEST_F(VideoMedium, AnAudioStreamBeforeTheVideoStillGivesThePicture) {
