@@ -178,6 +178,7 @@ void TOpenGL::RenderTarget(int number) {
     return;
   if (GetTarget(number)) {
     target->Render();
+    ++TargetsDrawn;
   }
 }
 
