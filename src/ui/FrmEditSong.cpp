@@ -216,13 +216,16 @@ TSongForm::TSongForm(QWidget* parent) : QWidget(parent) {
   qApp->installEventFilter(this);
 }
 
-TSongForm::~TSongForm() { qApp->removeEventFilter(this); }
+TSongForm::~TSongForm() {
+  if (QCoreApplication* application = QCoreApplication::instance())
+    application->removeEventFilter(this);
+}
 
 void TSongForm::CreateInfosPage() {
   auto* page = new QWidget;
   page->setObjectName("tsInfos");
   auto* grid = new QGridLayout(page);
-  grid->setContentsMargins(6, 6, 6, 6);
+  grid->setContentsMargins(6, 4, 6, 4);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(1);
 
@@ -249,6 +252,9 @@ void TSongForm::CreateInfosPage() {
     control->setInsertPolicy(QComboBox::NoInsert);
     control->addItems(suggestions);
     control->setCurrentIndex(-1);
+    // The longest suggestion must not widen the window.
+    control->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    control->setMinimumContentsLength(6);
     place(control, name, caption, row, column, span);
     return control;
   };
@@ -273,6 +279,7 @@ void TSongForm::CreateInfosPage() {
                    10, 3, 3);
   moComment = new QPlainTextEdit(page);
   moComment->setTabChangesFocus(true);
+  moComment->setMinimumHeight(3 * moComment->fontMetrics().lineSpacing() + 8);
   place(moComment, "moComment", "Kommentar:", 12, 0, 6);
   grid->setRowStretch(13, 1);
 
@@ -284,9 +291,8 @@ void TSongForm::CreateInfosPage() {
   auto* lastChangeLabel = new QLabel("Zuletzt geändert:", page);
   lastChangeLabel->setObjectName("edLastChangeLabel");
   lastChangeLabel->setBuddy(edLastChange);
-  grid->setRowMinimumHeight(14, 4);
-  grid->addWidget(lastChangeLabel, 15, 0, 1, 2);
-  grid->addWidget(edLastChange, 15, 2, 1, 2);
+  grid->addWidget(lastChangeLabel, 14, 0, 1, 2);
+  grid->addWidget(edLastChange, 14, 2, 1, 2);
 
   PageControl->addTab(page, "Infos");
 }
@@ -343,18 +349,23 @@ void TSongForm::CreateLyricsPage() {
   connect(lstVerses->selectionModel(), &QItemSelectionModel::selectionChanged, lstVerses->viewport(),
           [this]() { lstVerses->viewport()->update(); });
 
-  // Mark buttons: caption, then the label code as hint.
-  auto* marks = new QGridLayout;
+  // Mark buttons: caption, then the label code as hint. A narrow column, so
+  // that the lyrics keep most of the width.
+  auto* marksPanel = new QWidget(page);
+  marksPanel->setObjectName("pnMarks");
+  marksPanel->setFixedWidth(fontMetrics().horizontalAdvance("Refrain 2") * 2);
+  auto* marks = new QGridLayout(marksPanel);
+  marks->setContentsMargins(0, 0, 0, 0);
   marks->setSpacing(2);
   auto markButton = [&](const char* name, const QString& caption, const QString& hint, int row, int column,
                         int span) {
-    auto* button = new QPushButton(caption, page);
+    auto* button = new QPushButton(caption, marksPanel);
     button->setObjectName(name);
     button->setAccessibleName(caption);
     button->setToolTip(hint);
     // A click leaves the focus (and the caret) where the operator was typing.
     button->setFocusPolicy(Qt::TabFocus);
-    button->setMinimumWidth(1);
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     marks->addWidget(button, row, column, 1, span);
     return button;
   };
@@ -370,7 +381,7 @@ void TSongForm::CreateLyricsPage() {
   markButtons.push_back(markButton("btMarkBridge", "Bridge", "B", 5, 0, 3));
   markButtons.push_back(markButton("btUnmark", "?", "?", 5, 3, 3));
   marks->setRowStretch(6, 1);
-  grid->addLayout(marks, 1, 1);
+  grid->addWidget(marksPanel, 1, 1);
   for (QPushButton* button : markButtons)
     connect(button, &QPushButton::clicked, this, [this, button]() { Guarded([this, button]() { btMarkClick(button); }); });
 
