@@ -650,6 +650,14 @@ private slots:
     QCOMPARE(keys, (QList<int>{Qt::Key_A, Qt::Key_PageDown, Qt::Key_F10}));
     // The control with the focus still gets its keys.
     QCOMPARE(title->text(), QString("a"));
+
+    // A release that the focused control ignores travels up through its
+    // parents; the main window still hears it once.
+    keys.clear();
+    Button("btOK")->setFocus();
+    QTRY_VERIFY(Button("btOK")->hasFocus());
+    QTest::keyClick(Form->windowHandle(), Qt::Key_PageUp);
+    QCOMPARE(keys, QList<int>{Qt::Key_PageUp});
   }
 
   void controlsCarryNamesCaptionsAndHints_data() {
