@@ -523,7 +523,7 @@ void TSongForm::OpenSong(TSong* song) {
 
   // The language switch is the block "[*]"; a "[*]" inside a slide is not it.
   const std::string lyrics = song->FormatLyrics();
-  size_t at = lyrics.rfind("[*]", 0) == 0 ? 0 : lyrics.find("\r\n\r\n[*]");
+  size_t at = lyrics.starts_with("[*]") ? 0 : lyrics.find("\r\n\r\n[*]");
   if (at != 0 && at != std::string::npos)
     at += 4;
   const std::string pieces[2] = {Trim(lyrics.substr(0, std::min(at, lyrics.size()))),
@@ -549,7 +549,7 @@ void TSongForm::OpenSong(TSong* song) {
   imDesignPreview->SetPicture(picture);
 
   setWindowTitle("Lied: \"" + Q(song->Name) + "\"");
-  ShowLyricsControl();
+  ShowWindow();
 }
 
 void TSongForm::OpenNewSong() {
@@ -578,10 +578,10 @@ void TSongForm::OpenNewSong() {
   OtherLanguageText.clear();
 
   setWindowTitle("Neues Lied");
-  ShowLyricsControl();
+  ShowWindow();
 }
 
-void TSongForm::ShowLyricsControl() {
+void TSongForm::ShowWindow() {
   if (isMinimized())
     setWindowState(windowState() & ~Qt::WindowMinimized);
   show();

@@ -134,7 +134,8 @@ private:
   void CreateDesignPage();
   // Runs a handler, showing anything it raises in a message box.
   void Guarded(const std::function<void()>& handler);
-  void ShowLyricsControl();
+  // Shows the window, restored from the task bar and in front.
+  void ShowWindow();
   void SetListEntries(const TAoS& entries);
 
   QTabWidget* PageControl = nullptr;
