@@ -15,7 +15,8 @@ std::unique_ptr<QWindow> GLWindow(int w, int h) {
   window->setSurfaceType(QSurface::OpenGLSurface);
   window->resize(w, h);
   window->show();
-  for (int i = 0; i < 50 && !window->isExposed(); ++i)
+  // A loaded machine may take a while to map a window.
+  for (int i = 0; i < 250 && !window->isExposed(); ++i)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return window;
 }
@@ -27,6 +28,7 @@ TEST(WindowTargets, BindRebindAndShare) {
   auto output = GLWindow(64, 48);
   auto area = GLWindow(32, 32);
   ASSERT_TRUE(output->isExposed());
+  ASSERT_TRUE(area->isExposed());
   int drawn0 = 0, drawn1 = 0;
   renderer.RegisterTarget(0, output.get(), [&] { ++drawn0; });
   renderer.RegisterTarget(1, area.get(), [&] { ++drawn1; });
@@ -36,6 +38,7 @@ TEST(WindowTargets, BindRebindAndShare) {
   renderer.BindWindow(1, area.get());
   EXPECT_EQ(t1->Context(), first) << "the same window keeps its context";
   auto other = GLWindow(40, 30);
+  ASSERT_TRUE(other->isExposed());
   renderer.BindWindow(1, other.get());
   EXPECT_NE(t1->Context(), nullptr);
   EXPECT_EQ(t1->Window(), other.get());

@@ -1,8 +1,9 @@
 // The program entry: the application, the message handler over Qt's dialogs,
-// the windows in their order (the hidden application form, the output window,
-// the main window, shown; then the design editor and the media picker), and
-// the message loop.
+// the windows in their order (the hidden application form, the song editor,
+// the output window, the main window, shown; then the design editor and the
+// media picker), and the message loop.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSurfaceFormat>
 
 #include <cfenv>
@@ -10,6 +11,7 @@
 #include "platform/GLContext.h"
 #include "platform/qt/QtPlatform.h"
 #include "render/UText.h"
+#include "ui/FrmEditSong.h"
 #include "ui/FrmEditTheme.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmOutput.h"
@@ -31,8 +33,17 @@ int main(int argc, char* argv[]) {
   int result;
   {
     halvyn::TInvisibleForm invisible;
+    halvyn::TSongForm songForm;
     halvyn::TOutputForm output;
     halvyn::TMainForm mainForm(&output);
+    mainForm.OpenSongEditor = [&songForm](halvyn::TSong* song) {
+      if (song)
+        songForm.OpenSong(song);
+      else
+        songForm.OpenNewSong();
+    };
+    songForm.OnSongSaved = [&mainForm] { mainForm.RefreshAfterSongChange(); };
+    songForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
     mainForm.showMaximized();
     halvyn::TThemeForm themeForm;
     halvyn::TSelectMediaForm mediaForm;
