@@ -48,6 +48,10 @@ void BM_FrameOfThreeTargetsInATransition(benchmark::State& state) {
     system.Renderer->RegisterOffscreenTarget(0, 1920, 1080, [&] { system.LiveView->Draw(); });
     system.Renderer->RegisterOffscreenTarget(1, 640, 512, [&] { system.LiveView->Draw(); });
     system.Renderer->RegisterOffscreenTarget(2, 640, 512, [&] { system.Preview->Draw(); });
+    // Each target draws while its view's transition runs.
+    for (int t : {0, 1})
+      system.Renderer->GetTarget(t)->Animating = [&] { return system.LiveView->Animating(); };
+    system.Renderer->GetTarget(2)->Animating = [&] { return system.Preview->Animating(); };
     system.Renderer->Frame(); // warm: glyphs made, textures uploaded
     const uint64_t warm = TextKit().GlyphRasterisations();
     for (auto _ : state) {

@@ -5,6 +5,7 @@
 #include "content/UService.h"
 #include "content/USong.h"
 #include "content/UTheme.h"
+#include "render/URenderer.h"
 
 namespace halvyn {
 
@@ -26,6 +27,7 @@ void SelectionToService(TSystem& system) {
       else if (auto* design = dynamic_cast<TTheme*>(element))
         service->SetDesign(design);
     }
+    RequestRedraw(); // the service's design may change what the views show
   }
   selection.Clear(false);
 }
@@ -57,6 +59,7 @@ void SelectionToView(TSystem& system, TViewControl& view, bool live) {
       TItemControl* current = view.Current();
       if (!current || !current->GetItem())
         continue; // a design dropped on a view that shows nothing is ignored
+      RequestRedraw();
       if (live) {
         current->DesignOverride.SetTarget(design);
       } else {
@@ -133,6 +136,7 @@ bool ApplyInstantEdit(TSystem& system, const TViewControl& view, const std::stri
   }
   if (system.SaveInstantEdits)
     system.Database->Save(copy->GetItem());
+  RequestRedraw();
   return true;
 }
 

@@ -20,6 +20,8 @@ TSystem::TSystem(const std::string& databaseFile) {
   LiveView = std::make_unique<TViewControl>(*this);
   Preview = std::make_unique<TViewControl>(*this);
   Database = std::make_unique<TCachingDatabase>(databaseFile);
+  // What was stored may be on screen: its new state is drawn.
+  Database->OnSaved = [](TCacheable*) { RequestRedraw(); };
   SetEnvironment(this, Database.get(), &Design);
 }
 

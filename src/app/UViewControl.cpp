@@ -20,7 +20,8 @@ TViewControl::~TViewControl() {
 void TViewControl::SetControl(TItemControl* control) {
   FPrevious.SetTarget(FCurrent.Target());
   FCurrent.SetTarget(control);
-  ChangeTime = NowDateTime();
+  ChangeTime = ViewClock();
+  RequestRedraw();
 }
 
 void TViewControl::SetItem(TServiceItem* item) {
@@ -39,6 +40,24 @@ bool TViewControl::Move(int32_t delta, int32_t kind) {
   const bool moved = current->Move(delta, kind);
   SetControl(current);
   return moved;
+}
+
+const TEffect* TViewControl::ChooseEffect() const {
+  auto* service = FSystem.Service.As<TService>();
+  if (!service)
+    return nullptr;
+  TItemControl* previous = Previous();
+  TItemControl* current = Current();
+  const bool sameItem = previous && current && previous->GetItem() == current->GetItem();
+  return sameItem ? service->StepEffect.get() : service->ItemEffect.get();
+}
+
+bool TViewControl::Animating() const {
+  const TEffect* effect = ChooseEffect();
+  if (!effect)
+    return false;
+  const double seconds = (ViewClock() - ChangeTime) * 86400;
+  return seconds <= effect->Duration;
 }
 
 void TViewControl::Draw() {
@@ -61,12 +80,8 @@ void TViewControl::Draw() {
   auto* service = FSystem.Service.As<TService>();
   TItemControl* previous = Previous();
   TItemControl* current = Current();
-  const TEffect* effect = nullptr;
-  if (service) {
-    const bool sameItem = previous && current && previous->GetItem() == current->GetItem();
-    effect = sameItem ? service->StepEffect.get() : service->ItemEffect.get();
-  }
-  const double seconds = (NowDateTime() - ChangeTime) * 86400;
+  const TEffect* effect = ChooseEffect();
+  const double seconds = (ViewClock() - ChangeTime) * 86400;
   TTheme* design = FSystem.Design.As<TTheme>();
   if (settings.DesignPrecedence > 1 && service && service->Design())
     design = service->Design();

@@ -8,6 +8,7 @@
 namespace halvyn {
 
 class TSystem;
+class TEffect;
 
 class TViewControl {
 public:
@@ -31,11 +32,16 @@ public:
   bool Move(int32_t delta, int32_t kind);
   // Draws the view into the current render target (model-view at identity).
   void Draw();
+  // True while a transition runs: the seconds since the change are within the
+  // chosen effect's duration.
+  bool Animating() const;
 
   // The date-time of the last change (days since 30 December 1899).
   double ChangeTime = 0;
 
 private:
+  // The effect a change between these two controls is drawn with, or nullptr.
+  const TEffect* ChooseEffect() const;
   TSystem& FSystem;
   TReference FPrevious;
   TReference FCurrent;

@@ -5,6 +5,7 @@
 #include "persistence/UMemento.h"
 #include "render/UGL.h"
 #include "render/UText.h"
+#include "render/URenderer.h"
 
 namespace halvyn {
 
@@ -39,6 +40,7 @@ void TFont::Rebuild() {
   desc.ShadowOffset = ShadowOffset;
   FKitFont = kit.CreateFont(desc);
   kit.BindFont(FKitFont);
+  RequestRedraw(); // the style may be on screen
 }
 
 void TFont::Bind() {

@@ -12,6 +12,7 @@
 #include "platform/GLContext.h"
 #include "platform/ImageCodec.h"
 #include "render/UGL.h"
+#include "render/URenderer.h"
 
 namespace halvyn {
 
@@ -110,6 +111,7 @@ void TTextureMedia::UploadTexture() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Image.Width, Image.Height, GL_BGR, GL_UNSIGNED_BYTE, Image.Pixels.data());
   ImagePending = false;
+  RequestRedraw();
 }
 
 void TTextureMedia::DeleteTexture() {

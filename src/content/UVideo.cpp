@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/VideoDecoder.h"
 #include "render/UGL.h"
+#include "render/URenderer.h"
 
 namespace halvyn {
 
@@ -176,6 +177,7 @@ void TVideo::UploadFrame() {
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Texture));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width, Height, GL_BGR, GL_UNSIGNED_BYTE, FVideoDecoder->FrameBuffer());
+  RequestRedraw(); // a new frame for every target that shows this video
 }
 
 void TVideo::Seek(double seconds) {

@@ -142,6 +142,8 @@ bool TDatabase::Save(TCacheable* object) {
   code = run("RELEASE SAVEPOINT HalvynSave;");
   if (code != SQLITE_DONE)
     return fail(code, true);
+  if (OnSaved)
+    OnSaved(object);
   return true;
 }
 

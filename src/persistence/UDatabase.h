@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,9 @@ public:
   // or disposes it and answers nullptr (logging "Loading failed: ..." unless
   // the GUID is 0 or below).
   virtual TCacheable* Load(TCacheable* object, int64_t guid);
+
+  // Called after every save that wrote its row (the views redraw what they show).
+  std::function<void(TCacheable*)> OnSaved;
 
   // Deletes every row of that GUID (only for GUID > 0). The cache is untouched.
   void Delete(int64_t guid);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 namespace halvyn {
 
@@ -25,5 +26,16 @@ double NowDateTime() {
   constexpr double DaysFrom1899To1970 = 25569.0;
   return DaysFrom1899To1970 + unixDays;
 }
+
+namespace {
+std::function<double()>& ViewClockOverride() {
+  static std::function<double()> clock;
+  return clock;
+}
+} // namespace
+
+double ViewClock() { return ViewClockOverride() ? ViewClockOverride()() : NowDateTime(); }
+
+void SetViewClock(std::function<double()> clock) { ViewClockOverride() = std::move(clock); }
 
 } // namespace halvyn

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace halvyn {
 
@@ -12,5 +13,10 @@ uint64_t TickCountMs();
 
 // The current local date and time as days since 30 December 1899.
 double NowDateTime();
+
+// The clock of the views' transitions: NowDateTime unless a test has set its
+// own (a function answering days since 30 December 1899; empty restores it).
+double ViewClock();
+void SetViewClock(std::function<double()> clock);
 
 } // namespace halvyn

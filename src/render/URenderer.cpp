@@ -15,7 +15,12 @@ int64_t CounterNanoseconds() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+uint64_t Revision = 1;
 } // namespace
+
+void RequestRedraw() { ++Revision; }
+uint64_t RedrawRevision() { return Revision; }
 
 TOpenGL* Renderer() { return CurrentRenderer; }
 void SetRenderer(TOpenGL* renderer) { CurrentRenderer = renderer; }
@@ -75,6 +80,7 @@ void TOGLContext::SetInitialState() {
 }
 
 void TOGLContext::SetSize(int width, int height) {
+  Dirty = true;
   Width = width;
   Height = height > 1 ? height : 1;
   Aspect = static_cast<float>(Width) / static_cast<float>(Height);
@@ -173,10 +179,21 @@ void TOpenGL::RenderTarget(int number) {
     return;
   TOGLContext* target = Targets[static_cast<size_t>(number)].get();
   // A window that cannot be seen (hidden, minimised) is not drawn: a buffer
-  // swap on it would go nowhere.
-  if (!target->Context() || !target->Context()->Visible())
+  // swap on it would go nowhere. It is drawn as soon as it shows again.
+  if (!target->Context() || !target->Context()->Visible()) {
+    target->Dirty = true;
+    return;
+  }
+  // Draw only when the next picture can differ from the one shown: after a
+  // change, while a transition runs, and once more when it has come to rest.
+  const uint64_t revision = RedrawRevision();
+  const bool animating = target->Animating && target->Animating();
+  if (!DrawEveryTick && !target->Dirty && target->DrawnRevision == revision && !animating && !target->WasAnimating)
     return;
   if (GetTarget(number)) {
+    target->Dirty = false;
+    target->DrawnRevision = revision;
+    target->WasAnimating = animating;
     target->Render();
     ++TargetsDrawn;
   }

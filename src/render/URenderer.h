@@ -60,6 +60,15 @@ public:
   bool MakeCurrent();
 
   TDrawProc DrawProc;
+  // True while the target's picture changes by itself (a running transition).
+  std::function<bool()> Animating;
+  // The target must be drawn at the next frame (bound, resized, exposed, or
+  // hidden when its last picture was due).
+  bool Dirty = true;
+  // The redraw request the last picture answered, and whether it was drawn
+  // while animating (then one more picture at rest follows).
+  uint64_t DrawnRevision = 0;
+  bool WasAnimating = false;
   float NearPlane = 1.0f;
   float FarPlane = 1000.0f;
   float FieldOfView = 70.0f;
@@ -92,8 +101,11 @@ public:
   void MakeCurrent(int number);
   // The target made current last, or nullptr.
   TOGLContext* CurrentTarget() const;
-  // Updates the frame clock and draws every target that can be seen.
+  // Updates the frame clock and draws every target that can be seen and whose
+  // next picture can differ from the one it shows.
   void Frame();
+  // Draws every visible target on every frame (for comparison and tests).
+  bool DrawEveryTick = false;
   // Draws one target now.
   void RenderTarget(int number);
 
@@ -109,5 +121,10 @@ TOpenGL* Renderer();
 void SetRenderer(TOpenGL* renderer);
 // The width/height ratio of the target being drawn; 1 when none is.
 double CurrentTargetAspect();
+
+// Something that targets may show has changed (a view, a song, a design, a
+// font style, a medium's picture): every target is drawn at the next frame.
+void RequestRedraw();
+uint64_t RedrawRevision();
 
 } // namespace halvyn

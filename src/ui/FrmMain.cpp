@@ -680,6 +680,13 @@ void TMainForm::RegisterTargets() {
     PreviewWindow->create();
     System->Renderer->RegisterTarget(1, LiveviewWindow, drawLive);
     System->Renderer->RegisterTarget(2, PreviewWindow, drawPreview);
+    // While a transition runs in its view, a target draws every frame.
+    auto liveAnimating = [] { return System && System->LiveView->Animating(); };
+    for (int target : {TOutputForm::Target, 1})
+      if (TOGLContext* context = System->Renderer->GetTarget(target))
+        context->Animating = liveAnimating;
+    if (TOGLContext* context = System->Renderer->GetTarget(2))
+      context->Animating = [] { return System && System->Preview->Animating(); };
     if (OutputForm)
       ViewAreaResize(TOutputForm::Target, OutputForm);
     ViewAreaResize(1, LiveviewWindow);
