@@ -11,8 +11,23 @@
 //                                 program's start to the first frame drawn,
 //                                 resident memory then, and processor time per
 //                                 second while a slide stands live
+//   halvyn_soak measure [VIDEO] [--every-tick]
+//                                 in a folder with DB.db: processor time per
+//                                 second with a standing slide, with running
+//                                 transitions, with a playing video background
+//                                 (the file VIDEO in the media folder), and the
+//                                 time from Page Down to the first changed
+//                                 pixel of the output window (read back from
+//                                 the X server), over 20 steps
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -26,6 +41,8 @@
 #include "app/USystem.h"
 #include "content/UService.h"
 #include "content/USong.h"
+#include "content/UTheme.h"
+#include "content/UVideo.h"
 #include "platform/GLContext.h"
 #include "platform/qt/QtPlatform.h"
 #include "render/UText.h"
@@ -138,6 +155,87 @@ int main(int argc, char* argv[]) {
         });
       });
       poll->start(1);
+    } else if (mode == "measure") {
+      const bool everyTick = argc > 2 && std::string(argv[argc - 1]) == "--every-tick";
+      const std::string videoName = argc > 2 && std::string(argv[2]) != "--every-tick" ? argv[2] : "";
+      System->Renderer->DrawEveryTick = everyTick;
+      // Waiting runs the event loop without spinning, as the program idles.
+      auto wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+      };
+      auto cpuPerSecond = [&](int seconds, const std::function<void()>& during) {
+        const double cpu0 = CpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, during);
+        tick.start(50);
+        wait(seconds * 1000);
+        return (CpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) * 100.0;
+      };
+      wait(2000);
+      form.SongList->setCurrentRow(0);
+      form.SelectSongs();
+      form.ToView(form.LiveviewList);
+      form.ViewNext(form.LiveviewList);
+      wait(2000);
+      std::printf("%s drawing\n", everyTick ? "every-tick" : "on-demand");
+      std::printf("standing slide: %.2f %% of one core\n", cpuPerSecond(10, [] {}));
+      QElapsedTimer stepTimer;
+      stepTimer.start();
+      std::printf("transitions (a step every 1.1 s): %.1f %% of one core\n", cpuPerSecond(10, [&] {
+                    if (stepTimer.elapsed() > 1100) {
+                      stepTimer.restart();
+                      if (!System->LiveView->Move(+1, VerseStep))
+                        System->LiveView->Move(-3, OrderStep);
+                    }
+                  }));
+      wait(1500);
+      // Page Down to the first changed pixel of the output window.
+      QScreen* screen = output.screen();
+      std::vector<double> latencies;
+      for (int i = 0; i < 20; ++i) {
+        const QImage before = screen->grabWindow(output.winId()).toImage();
+        QElapsedTimer timer;
+        timer.start();
+        if (!form.FormKeyUp(Qt::Key_PageDown))
+          break;
+        double ms = -1;
+        while (timer.elapsed() < 2000) {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+          if (screen->grabWindow(output.winId()).toImage() != before) {
+            ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            break;
+          }
+        }
+        latencies.push_back(ms);
+        if (!System->LiveView->Current() || System->LiveView->Current()->Label < 0)
+          System->LiveView->Move(-3, OrderStep);
+        wait(1300);
+      }
+      std::sort(latencies.begin(), latencies.end());
+      if (!latencies.empty())
+        std::printf("Page Down to first changed output pixel: median %.1f ms, maximum %.1f ms over %zu steps\n",
+                    latencies[latencies.size() / 2], latencies.back(), latencies.size());
+      if (!videoName.empty()) {
+        auto* video = new TVideo;
+        video->Name = videoName;
+        auto* design = new TTheme;
+        design->SetBackground(video);
+        TRef<TTheme> hold(design);
+        System->LiveView->Current()->DesignOverride.SetTarget(design);
+        RequestRedraw();
+        video->LoadTexture();
+        video->SetPlaying(true);
+        wait(1000);
+        std::printf("playing video background (%dx%d): %.1f %% of one core\n", video->Width, video->Height,
+                    cpuPerSecond(10, [] {}));
+        video->SetPlaying(false);
+        System->LiveView->Current()->DesignOverride.SetTarget(nullptr);
+      }
+      form.close();
     } else if (mode == "soak") {
       const double minutes = argc > 2 ? std::stod(argv[2]) : 30;
       // The service: the first 20 songs of the list.
