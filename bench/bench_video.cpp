@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClip.h"
 #include "content/UVideo.h"
 #include "platform/GLContext.h"
 #include "render/UGL.h"
@@ -29,36 +30,7 @@ using namespace halvyn;
 
 namespace {
 
-struct TClip {
-  std::vector<uint8_t> Bytes;
-  std::string Codec;
-};
-
-const TClip& Clip() {
-  static const TClip clip = [] {
-    TClip made;
-    std::string pattern = (std::filesystem::temp_directory_path() / "halvyn-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      return made;
-    const std::filesystem::path dir = pattern;
-    const std::string path = (dir / "clip.mp4").string();
-    const bool x264 =
-        std::system("ffmpeg -hide_banner -h encoder=libx264 2> /dev/null | grep -q '^Encoder '") == 0;
-    made.Codec = x264 ? "h264" : "mpeg4";
-    const std::string codec = x264 ? "-c:v libx264 -preset veryfast -pix_fmt yuv420p" : "-c:v mpeg4 -q:v 4";
-    const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
-                                "testsrc2=s=1920x1080:r=25:d=3 " +
-                                codec + " '" + path + "'";
-    if (std::system(command.c_str()) == 0) {
-      std::ifstream in(path, std::ios::binary);
-      made.Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    return made;
-  }();
-  return clip;
-}
+using bench::Clip;
 
 // The context every upload goes to; made once in main.
 std::unique_ptr<TGLContext>& Context() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClip.h"
 #include "persistence/MemoryStream.h"
 #include "platform/VideoDecoder.h"
 
@@ -24,36 +25,7 @@ using namespace halvyn;
 
 namespace {
 
-struct TClip {
-  std::vector<uint8_t> Bytes;
-  std::string Codec;
-};
-
-const TClip& Clip() {
-  static const TClip clip = [] {
-    TClip made;
-    std::string pattern = (std::filesystem::temp_directory_path() / "halvyn-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      return made;
-    const std::filesystem::path dir = pattern;
-    const std::string path = (dir / "clip.mp4").string();
-    const bool x264 =
-        std::system("ffmpeg -hide_banner -h encoder=libx264 2> /dev/null | grep -q '^Encoder '") == 0;
-    made.Codec = x264 ? "h264" : "mpeg4";
-    const std::string codec = x264 ? "-c:v libx264 -preset veryfast -pix_fmt yuv420p" : "-c:v mpeg4 -q:v 4";
-    const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
-                                "testsrc2=s=1920x1080:r=25:d=3 " +
-                                codec + " '" + path + "'";
-    if (std::system(command.c_str()) == 0) {
-      std::ifstream in(path, std::ios::binary);
-      made.Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    return made;
-  }();
-  return clip;
-}
+using bench::Clip;
 
 // An opened clip with a decoder for its video stream, read from memory the
 // way a video medium reads its FileData.

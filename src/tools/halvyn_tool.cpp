@@ -134,6 +134,15 @@ struct TToolEnvironment {
   ~TToolEnvironment() { SetEnvironment(nullptr, nullptr, nullptr); }
 };
 
+// An existing library opened for one command, with the fixed settings.
+struct TToolLibrary {
+  explicit TToolLibrary(const std::string& path, const TSettings& given = TSettings())
+      : Database(path), Settings(given), Environment(Database, Settings) {}
+  TDatabase Database;
+  const TSettings Settings;
+  TToolEnvironment Environment;
+};
+
 // The object of a row's kind, filled from the row; nullptr when it cannot be read.
 TCacheable* LoadByKind(TDatabase& database, const std::string& kind, int64_t guid) {
   if (kind == "TSong")
@@ -154,9 +163,8 @@ int Check(const std::vector<std::string>& args, TConsoleMessages& messages) {
     return Usage();
   if (!ExistingFile(args[0]))
     return 1;
-  TDatabase database(args[0]);
-  const TSettings settings;
-  TToolEnvironment environment(database, settings);
+  TToolLibrary library(args[0]);
+  TDatabase& database = library.Database;
   std::vector<std::string> logged;
   SetLogSink([&](const std::string& line) { logged.push_back(line); });
 
@@ -212,10 +220,8 @@ int Lyrics(const std::vector<std::string>& args, TConsoleMessages&) {
     return Usage();
   if (!ExistingFile(args[0]))
     return 1;
-  TDatabase database(args[0]);
-  const TSettings settings;
-  TToolEnvironment environment(database, settings);
-  TRef<TSong> song(LoadSong(database, args));
+  TToolLibrary library(args[0]);
+  TRef<TSong> song(LoadSong(library.Database, args));
   if (!song)
     return 1;
   std::printf("%s\n", song->FormatLyrics().c_str());
@@ -239,9 +245,8 @@ int Steps(const std::vector<std::string>& args, TConsoleMessages&) {
   }
   if (!ExistingFile(args[0]))
     return 1;
-  TDatabase database(args[0]);
-  TToolEnvironment environment(database, settings);
-  TRef<TSong> song(LoadSong(database, args));
+  TToolLibrary library(args[0], settings);
+  TRef<TSong> song(LoadSong(library.Database, args));
   if (!song)
     return 1;
   TRef<TItemControl> control(new TItemControl(song.Get()));

@@ -65,11 +65,7 @@ void TGLAreaWindow::mouseMoveEvent(QMouseEvent* event) {
   FPressed = false;
   if (OnDragStart)
     OnDragStart();
-  auto* drag = new QDrag(this);
-  auto* data = new QMimeData;
-  data->setData(SelectionMime, QByteArray());
-  drag->setMimeData(data);
-  drag->exec(Qt::CopyAction);
+  StartSelectionDrag(this);
 }
 
 void TGLAreaWindow::keyReleaseEvent(QKeyEvent* event) {

@@ -73,15 +73,19 @@ void TLibraryList::mousePressEvent(QMouseEvent* event) {
 
 namespace halvyn {
 
-void TLibraryList::startDrag(Qt::DropActions) {
-  if (!OnDragStart)
-    return;
-  OnDragStart();
-  auto* drag = new QDrag(this);
+void StartSelectionDrag(QObject* source) {
+  auto* drag = new QDrag(source);
   auto* data = new QMimeData;
   data->setData(SelectionMime, QByteArray());
   drag->setMimeData(data);
   drag->exec(Qt::CopyAction);
+}
+
+void TLibraryList::startDrag(Qt::DropActions) {
+  if (!OnDragStart)
+    return;
+  OnDragStart();
+  StartSelectionDrag(this);
 }
 
 void TLibraryList::dragEnterEvent(QDragEnterEvent* event) {

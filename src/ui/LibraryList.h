@@ -20,6 +20,8 @@ namespace halvyn {
 // Drags inside the program carry no data of their own: what is dragged is the
 // Selection; this MIME type only marks the drag as ours.
 extern const char* const SelectionMime;
+// Starts a drag of the Selection from source (filled by the caller before).
+void StartSelectionDrag(QObject* source);
 
 class TLibraryList : public QListWidget {
   Q_OBJECT
