@@ -171,10 +171,17 @@ void TOpenGL::Frame() {
   FrameClock.Update();
   ++FrameCount;
   for (int number = 0; number < static_cast<int>(Targets.size()); ++number)
-    RenderTarget(number);
+    RenderIfNeeded(number);
 }
 
 void TOpenGL::RenderTarget(int number) {
+  if (number < 0 || number >= static_cast<int>(Targets.size()) || !Targets[static_cast<size_t>(number)])
+    return;
+  Targets[static_cast<size_t>(number)]->Dirty = true;
+  RenderIfNeeded(number);
+}
+
+void TOpenGL::RenderIfNeeded(int number) {
   if (number < 0 || number >= static_cast<int>(Targets.size()) || !Targets[static_cast<size_t>(number)])
     return;
   TOGLContext* target = Targets[static_cast<size_t>(number)].get();

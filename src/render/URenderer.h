@@ -106,7 +106,7 @@ public:
   void Frame();
   // Draws every visible target on every frame (for comparison and tests).
   bool DrawEveryTick = false;
-  // Draws one target now.
+  // Draws one target now, if it can be seen (pictures of slides, tests).
   void RenderTarget(int number);
 
   std::vector<std::unique_ptr<TOGLContext>> Targets;
@@ -114,6 +114,10 @@ public:
   TTimescale FrameClock;
   uint64_t FrameCount = 0;  // frames run so far
   uint64_t TargetsDrawn = 0; // target pictures drawn so far
+
+private:
+  // Frame's rule: draws the target only when its picture can change.
+  void RenderIfNeeded(int number);
 };
 
 // The renderer in use (set by its owner), or nullptr.

@@ -50,13 +50,25 @@ TEST(WindowTargets, BindRebindAndShare) {
   EXPECT_EQ(drawn1, 1);
   EXPECT_EQ(renderer.CurrentTarget(), renderer.GetTarget(1));
 
-  // A hidden window is not drawn.
+  // Nothing changed: nothing is drawn again.
+  renderer.Frame();
+  EXPECT_EQ(drawn0, 1);
+  EXPECT_EQ(drawn1, 1);
+
+  // A hidden window is not drawn; it is drawn when it shows again.
   output->hide();
   for (int i = 0; i < 50 && output->isExposed(); ++i)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_FALSE(output->isVisible());
+  RequestRedraw();
   renderer.Frame();
   EXPECT_EQ(drawn0, 1);
+  EXPECT_EQ(drawn1, 2);
+  output->show();
+  for (int i = 0; i < 250 && !output->isExposed(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  renderer.Frame();
+  EXPECT_EQ(drawn0, 2) << "drawn again once it shows";
   EXPECT_EQ(drawn1, 2);
   SetRenderer(nullptr);
 }
