@@ -55,11 +55,20 @@ void TGLAreaWindow::resizeEvent(QResizeEvent*) {
 }
 
 void TGLAreaWindow::mousePressEvent(QMouseEvent* event) {
+  if (OnMouseDown) {
+    OnMouseDown(event->position());
+    return;
+  }
   FPressAt = event->position();
   FPressed = event->button() == Qt::LeftButton;
 }
 
 void TGLAreaWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (OnMouseDown) {
+    if (OnMouseMove)
+      OnMouseMove(event->position());
+    return;
+  }
   if (!FPressed || (event->position() - FPressAt).manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
     return;
   FPressed = false;
@@ -70,6 +79,11 @@ void TGLAreaWindow::mouseMoveEvent(QMouseEvent* event) {
   data->setData(SelectionMime, QByteArray());
   drag->setMimeData(data);
   drag->exec(Qt::CopyAction);
+}
+
+void TGLAreaWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (OnMouseUp)
+    OnMouseUp(event->position());
 }
 
 void TGLAreaWindow::keyReleaseEvent(QKeyEvent* event) {
