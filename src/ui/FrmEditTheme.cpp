@@ -640,11 +640,12 @@ void TThemeForm::bFileImportApplyClick() {
   TTextureMedia* medium = PendingImport.Get();
   if (!medium)
     return;
-  const std::string name = S(edBackground->text()) + medium->Name;
+  const std::string typed = S(edBackground->text());
+  const std::string name = typed + medium->Name;
   // The name becomes a file name in the media folder: nothing may lead out of it.
   const auto path = MediaFilePath(name);
-  if (!path || S(edBackground->text()).empty()) {
-    ShowMessage("Der Name \"" + S(edBackground->text()) +
+  if (!path || !MediaFilePath(typed)) { // also refuses "", "." and ".." typed alone
+    ShowMessage("Der Name \"" + typed +
                 "\" kann nicht als Dateiname im Medienordner verwendet werden.\r\n"
                 "Bitte einen Namen ohne Ordnertrenner (/ oder \\) wählen.");
     return;

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -179,9 +180,12 @@ void TSelectMediaForm::changeEvent(QEvent* event) {
   if (event->type() != QEvent::WindowStateChange)
     return;
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) {
-    // The picker is never minimised or maximised: it goes away instead.
-    setWindowState(Qt::WindowNoState);
-    hide();
+    // The picker is never minimised or maximised: it goes away instead. Later,
+    // as a maximising show makes the window visible after changing its state.
+    QTimer::singleShot(0, this, [this] {
+      setWindowState(Qt::WindowNoState);
+      hide();
+    });
   }
 }
 
