@@ -283,12 +283,15 @@ QWidget* TThemeForm::CreateGeneralPage() {
   }
   bGradientApply = Named(new QPushButton("Übernehmen"), "bGradientApply", "Übernehmen");
   connect(bGradientApply, &QPushButton::clicked, this, [this] { Guarded([this] { bGradientApplyClick(); }); });
-  g->addWidget(rbRadial, 0, 0);
-  g->addWidget(rbLinear, 0, 1);
-  g->addWidget(bColorA, 1, 0);
-  g->addWidget(bColorB, 1, 1);
-  g->addWidget(new QLabel("Ziehe eine Linie auf\nder linken Fläche."), 2, 0, 1, 2);
-  g->addWidget(bGradientApply, 3, 0, 1, 2);
+  g->addWidget(rbRadial, 0, 0, 1, 2);
+  g->addWidget(rbLinear, 1, 0, 1, 2);
+  g->addWidget(bColorA, 2, 0);
+  g->addWidget(bColorB, 2, 1);
+  g->addWidget(new QLabel("Ziehe eine Linie auf\nder linken Fläche."), 3, 0, 1, 2);
+  g->addWidget(bGradientApply, 4, 0, 1, 2);
+  g->setRowStretch(5, 1);
+  // Both boxes lie over the three commands and hide them while shown.
+  gbGradient->setAutoFillBackground(true);
   gbGradient->hide();
 
   gbFileImport = Named(new QGroupBox("Datei importieren", GroupBox5), "gbFileImport", "Datei importieren");
@@ -303,6 +306,8 @@ QWidget* TThemeForm::CreateGeneralPage() {
     b->setEnabled(false);
     f->addWidget(b);
   }
+  f->addStretch(1);
+  gbFileImport->setAutoFillBackground(true);
   gbFileImport->hide();
 
   edBackground = Named(new QLineEdit(GroupBox5), "edBackground", "edBackground");
@@ -897,10 +902,9 @@ void TThemeForm::DrawPreview() {
     if (!FSampleControl.Target()) {
       auto* song = new TSong;
       song->Name = "Beispiellied";
-      song->LanguageMode = 2;
+      song->LanguageMode = 0;
       song->SetOrder(0, "1");
       song->SetVerses(2, 0, {"So sieht der Liedtext aus,\r\nZeile für Zeile."});
-      song->SetVerses(2, 1, {"This is how the lyrics look,\r\nline by line."});
       auto* control = new TItemControl(song);
       control->Move(1, VerseStep);
       FSampleControl.SetTarget(control);
