@@ -31,6 +31,7 @@
 #include "content/USong.h"
 #include "content/UTheme.h"
 #include "platform/Dialogs.h"
+#include "render/URenderer.h"
 #include "ui/FrmEditTheme.h"
 #include "ui/FrmSelectMedia.h"
 #include "ui/GLArea.h"
@@ -322,6 +323,25 @@ private slots:
     Form->GroupBox5->setFixedSize(box);
     QTRY_COMPARE(Form->GroupBox5->size(), box);
     QTRY_COMPARE(Form->pnPreview->size(), panel);
+  }
+
+  void previewIsDrawnAsRenderTargetThree() {
+    Form->OpenNewTheme();
+    QVERIFY(ShowExposed());
+    TOGLContext* target = System->Renderer->GetTarget(TThemeForm::Target);
+    QVERIFY(target);
+    QVERIFY(target->Window() == Form->imPreview);
+    QCOMPARE(target->Width, int(Form->imPreview->width() * Form->imPreview->devicePixelRatio()));
+    const uint64_t before = System->Renderer->TargetsDrawn;
+    const size_t logLines = System->LogLines().size();
+    Form->cbField[FieldText]->setChecked(true);
+    System->Renderer->RenderTarget(TThemeForm::Target);
+    QCOMPARE(System->Renderer->TargetsDrawn, before + 1);
+    QCOMPARE(System->LogLines().size(), logLines); // the frame raised nothing
+    // Hidden, the editor is not drawn.
+    Form->hide();
+    System->Renderer->RenderTarget(TThemeForm::Target);
+    QCOMPARE(System->Renderer->TargetsDrawn, before + 1);
   }
 
   void importedPhotoIsStoredUnderTheNameGiven() {
