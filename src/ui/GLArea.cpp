@@ -55,17 +55,31 @@ void TGLAreaWindow::resizeEvent(QResizeEvent*) {
 }
 
 void TGLAreaWindow::mousePressEvent(QMouseEvent* event) {
+  if (OnMouseDown) {
+    OnMouseDown(event->position());
+    return;
+  }
   FPressAt = event->position();
   FPressed = event->button() == Qt::LeftButton;
 }
 
 void TGLAreaWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (OnMouseDown) {
+    if (OnMouseMove)
+      OnMouseMove(event->position());
+    return;
+  }
   if (!FPressed || (event->position() - FPressAt).manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
     return;
   FPressed = false;
   if (OnDragStart)
     OnDragStart();
   StartSelectionDrag(this);
+}
+
+void TGLAreaWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (OnMouseUp)
+    OnMouseUp(event->position());
 }
 
 void TGLAreaWindow::keyReleaseEvent(QKeyEvent* event) {

@@ -20,6 +20,9 @@ public:
   std::function<bool(QObject* source)> OnAccept;  // may a drag from source be dropped here?
   std::function<void()> OnDrop;
   std::function<void(QKeyEvent*)> OnKeyUp;        // keys for the main window's handler
+  // Mouse hooks, positions in the window's pixels. A window with OnMouseDown
+  // set draws with the mouse and starts no drags.
+  std::function<void(QPointF)> OnMouseDown, OnMouseMove, OnMouseUp;
 
 protected:
   bool event(QEvent* event) override;
@@ -27,6 +30,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
 private:

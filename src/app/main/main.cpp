@@ -47,10 +47,17 @@ int main(int argc, char* argv[]) {
     mainForm.showMaximized();
     halvyn::TThemeForm themeForm;
     halvyn::TSelectMediaForm mediaForm;
-    mainForm.OpenThemeEditor = [&themeForm](halvyn::TTheme*) {
-      themeForm.show();
-      themeForm.raise();
+    themeForm.MediaPicker = &mediaForm;
+    mainForm.OpenThemeEditor = [&themeForm](halvyn::TTheme* design) {
+      if (design)
+        themeForm.OpenTheme(design);
+      else
+        themeForm.OpenNewTheme();
     };
+    themeForm.OnThemeSaved = [&mainForm] { mainForm.RefreshLibraryList(mainForm.ThemeList, "#"); };
+    themeForm.OnMediaSaved = [&mainForm] { mainForm.RefreshLibraryList(mainForm.MediaList, "#"); };
+    themeForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
+    mediaForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
     result = QApplication::exec();
   }
   halvyn::DoneTextKit();
