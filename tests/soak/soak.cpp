@@ -171,7 +171,8 @@ int main(int argc, char* argv[]) {
         timer.start();
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, during);
-        tick.start(50);
+        if (during)
+          tick.start(50);
         wait(seconds * 1000);
         return (CpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) * 100.0;
       };
@@ -182,7 +183,7 @@ int main(int argc, char* argv[]) {
       form.ViewNext(form.LiveviewList);
       wait(2000);
       std::printf("%s drawing\n", everyTick ? "every-tick" : "on-demand");
-      std::printf("standing slide: %.2f %% of one core\n", cpuPerSecond(10, [] {}));
+      std::printf("standing slide: %.2f %% of one core\n", cpuPerSecond(10, nullptr));
       QElapsedTimer stepTimer;
       stepTimer.start();
       std::printf("transitions (a step every 1.1 s): %.1f %% of one core\n", cpuPerSecond(10, [&] {
@@ -203,14 +204,20 @@ int main(int argc, char* argv[]) {
         if (!form.FormKeyUp(Qt::Key_PageDown))
           break;
         double ms = -1;
+        const uint64_t drawnBefore = System->Renderer->TargetsDrawn;
+        double drawnAt = -1;
         while (timer.elapsed() < 2000) {
           QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+          if (drawnAt < 0 && System->Renderer->TargetsDrawn != drawnBefore)
+            drawnAt = static_cast<double>(timer.nsecsElapsed()) / 1e6;
           if (screen->grabWindow(output.winId()).toImage() != before) {
             ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             break;
           }
         }
         latencies.push_back(ms);
+        if (getenv("SOAK_VERBOSE"))
+          std::printf("  step %d: first drawing %.1f ms, first changed pixel %.1f ms\n", i, drawnAt, ms);
         if (!System->LiveView->Current() || System->LiveView->Current()->Label < 0)
           System->LiveView->Move(-3, OrderStep);
         wait(1300);
@@ -231,7 +238,7 @@ int main(int argc, char* argv[]) {
         video->SetPlaying(true);
         wait(1000);
         std::printf("playing video background (%dx%d): %.1f %% of one core\n", video->Width, video->Height,
-                    cpuPerSecond(10, [] {}));
+                    cpuPerSecond(10, nullptr));
         video->SetPlaying(false);
         System->LiveView->Current()->DesignOverride.SetTarget(nullptr);
       }
