@@ -458,7 +458,6 @@ QWidget* TMainForm::BuildThemesPanel() {
   connect(size, &QSlider::valueChanged, this, [this](int columns) { ThemeThumbsizeChange(ThemeList, columns); });
   ThemeThumbsizeChange(ThemeList, size->value());
   ThemeSize = size;
-  panel->installEventFilter(this);
   return panel;
 }
 
@@ -743,8 +742,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize && ThemeList && watched == ThemeList->parentWidget() && ThemeSize)
-    ThemeThumbsizeChange(ThemeList, ThemeSize->value());
+  // The tiles follow the design list's own width (after its panel's layout).
+  if (event->type() == QEvent::Resize && ThemeList && watched == ThemeList && ThemeSize)
+    QTimer::singleShot(0, ThemeList, [this] { ThemeThumbsizeChange(ThemeList, ThemeSize->value()); });
   if (watched == InstantEdit && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape || (key->key() == Qt::Key_E && key->modifiers() & Qt::ControlModifier)) {
