@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -200,6 +201,37 @@ private slots:
     form.FontNew();
     form.bFontEditFinished->click();
     QVERIFY(RowOf(form.FontList, "New Font") >= 0);
+    form.close();
+  }
+
+  void inPlaceEditSplitsASlideAndEscapeApplies() {
+    StoreSongs({"A"});
+    TOutputForm output;
+    TMainForm form(&output);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.SongList->setCurrentRow(0);
+    form.SelectSongs();
+    form.ToView(form.LiveviewList);
+    QCOMPARE(form.LiveviewList->count(), 3);
+    form.LiveviewList->setCurrentRow(1);
+    form.InstantEditStart(form.LiveviewList);
+    QVERIFY(form.InstantEdit->isVisible());
+    QCOMPARE(form.InstantEdit->toPlainText(), QString("zweites Bild"));
+    form.InstantEdit->setPlainText("zweites\n\ndrittes Bild");
+    QTest::keyClick(form.InstantEdit, Qt::Key_Escape);
+    QVERIFY(!form.InstantEdit->isVisible());
+    QCOMPARE(form.LiveviewList->count(), 4); // the slide became two
+    auto* song = dynamic_cast<TSong*>(System->LiveView->Current()->GetItem());
+    QVERIFY(song);
+    QCOMPARE(song->GetVerses(2, 0),
+             (TAoS{"erste Zeile\r\nzweite Zeile", "zweites", "drittes Bild"}));
+    // Stored at once: a fresh look at the library finds the new text.
+    TDatabase check("DB.db");
+    TStatement s = check.Prepare("SELECT Tags FROM Items WHERE Name='A';");
+    QVERIFY(check.Step(s));
+    QVERIFY(check.ColumnText(s, 0).find("drittes Bild") != std::string::npos);
+    check.Finalize(s);
     form.close();
   }
 
