@@ -12,6 +12,24 @@
 
 namespace halvyn {
 
+void ApplyViewTransform(const TSettings& settings) {
+  glClearColor(0, 0, 0, 1);
+  glScalef(200, -200, 200);
+  glTranslatef(0, 0, static_cast<float>(-1 / std::tan(35 * M_PI / 180)));
+  if (settings.ScaleFromEdge)
+    glTranslatef(0, -1, 0);
+  const double a = CurrentTargetAspect();
+  if (settings.OutputAspect != 0)
+    glScaled(a, a / settings.OutputAspect, 1);
+  else
+    glScaled(a, 1, 1);
+  glTranslated(settings.OutputOffset.X, settings.OutputOffset.Y, 0);
+  glScaled(settings.OutputScale.X, settings.OutputScale.Y, 1);
+  // With ScaleFromEdge the output scale is anchored at the picture's top edge.
+  if (settings.ScaleFromEdge)
+    glTranslatef(0, 1, 0);
+}
+
 TViewControl::~TViewControl() {
   FPrevious.SetTarget(nullptr);
   FCurrent.SetTarget(nullptr);
@@ -62,20 +80,7 @@ bool TViewControl::Animating() const {
 
 void TViewControl::Draw() {
   const TSettings& settings = FSystem;
-  glClearColor(0, 0, 0, 1);
-  glScalef(200, -200, 200);
-  glTranslatef(0, 0, static_cast<float>(-1 / std::tan(35 * M_PI / 180)));
-  if (settings.ScaleFromEdge)
-    glTranslatef(0, -1, 0);
-  const double a = CurrentTargetAspect();
-  if (settings.OutputAspect != 0)
-    glScaled(a, a / settings.OutputAspect, 1);
-  else
-    glScaled(a, 1, 1);
-  glTranslated(settings.OutputOffset.X, settings.OutputOffset.Y, 0);
-  glScaled(settings.OutputScale.X, settings.OutputScale.Y, 1);
-  if (settings.ScaleFromEdge)
-    glTranslatef(0, 1, 0);
+  ApplyViewTransform(settings);
 
   auto* service = FSystem.Service.As<TService>();
   TItemControl* previous = Previous();

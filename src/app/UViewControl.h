@@ -8,7 +8,13 @@
 namespace halvyn {
 
 class TSystem;
+struct TSettings;
 class TEffect;
+
+// Places the item square on the current target as the views draw it: the 70
+// degree perspective's plane at the target's height, stretched to its width,
+// then the output aspect, offset and scale of the settings.
+void ApplyViewTransform(const TSettings& settings);
 
 class TViewControl {
 public:

@@ -914,22 +914,8 @@ void TThemeForm::DrawPreview() {
       FSampleControl.SetTarget(control);
     }
 
-    // The live view's transform (see TViewControl::Draw).
-    const TSettings& settings = *System;
-    glClearColor(0, 0, 0, 1);
-    glScalef(200, -200, 200);
-    glTranslatef(0, 0, static_cast<float>(-1 / std::tan(35 * M_PI / 180)));
-    if (settings.ScaleFromEdge)
-      glTranslatef(0, -1, 0);
-    const double a = CurrentTargetAspect();
-    if (settings.OutputAspect != 0)
-      glScaled(a, a / settings.OutputAspect, 1);
-    else
-      glScaled(a, 1, 1);
-    glTranslated(settings.OutputOffset.X, settings.OutputOffset.Y, 0);
-    glScaled(settings.OutputScale.X, settings.OutputScale.Y, 1);
-    if (settings.ScaleFromEdge)
-      glTranslatef(0, 1, 0);
+    // The live view's transform.
+    ApplyViewTransform(*System);
     static_cast<TItemControl*>(FSampleControl.Target())->Draw(&design, nullptr, false, 1000);
 
     if (Dragging) {

@@ -37,28 +37,6 @@ TTextureMedia* MediaTileMedium(TLibraryList& list, int row) {
   return ref->As<TTextureMedia>();
 }
 
-TMediaTileDelegate::TMediaTileDelegate(TLibraryList* list) : QStyledItemDelegate(list), FList(list) {}
-
-QSize TMediaTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  if (FList->gridSize().isValid())
-    return FList->gridSize();
-  return QStyledItemDelegate::sizeHint(option, index);
-}
-
-void TMediaTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const int row = index.row();
-  if (row < 0)
-    return;
-  QImage picture;
-  if (TTextureMedia* medium = MediaTileMedium(*FList, row))
-    if (const TBitmap* thumbnail = medium->GetThumbnail(); thumbnail && !thumbnail->Empty())
-      picture = QImage(thumbnail->Pixels.data(), thumbnail->Width, thumbnail->Height, thumbnail->Width * 3,
-                       QImage::Format_BGR888);
-  const QPixmap tile = DrawTile(option.rect.width(), option.rect.height(), index.data().toString(),
-                                picture.isNull() ? nullptr : &picture, option.state.testFlag(QStyle::State_Selected));
-  painter->drawPixmap(option.rect.topLeft(), tile);
-}
-
 TSelectMediaForm::TSelectMediaForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName("SelectMediaForm");
   setWindowTitle("Medien auswählen");

@@ -8,6 +8,8 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include "ui/Tiles.h"
+
 #include <functional>
 #include <string>
 
@@ -30,15 +32,10 @@ TTextureMedia* MediaTileMedium(TLibraryList& list, int row);
 
 // MediaListDrawItem: each entry as a tile of its cell's size with the
 // medium's thumbnail; the separator and unloadable media without a picture.
-class TMediaTileDelegate : public QStyledItemDelegate {
+class TMediaTileDelegate : public TTileDelegate {
   Q_OBJECT
 public:
-  explicit TMediaTileDelegate(TLibraryList* list);
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-  TLibraryList* FList;
+  explicit TMediaTileDelegate(TLibraryList* list) : TTileDelegate(list, &MediaTileMedium) {}
 };
 
 class TSelectMediaForm : public QWidget {

@@ -51,20 +51,21 @@ TTextureMedia* ThemeTileMedium(TLibraryList& list, int row) {
   return nullptr;
 }
 
-TThemeTileDelegate::TThemeTileDelegate(TLibraryList* list) : QStyledItemDelegate(list), FList(list) {}
+TTileDelegate::TTileDelegate(TLibraryList* list, TMediumLookup medium)
+    : QStyledItemDelegate(list), FList(list), FMedium(medium) {}
 
-QSize TThemeTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize TTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (FList->gridSize().isValid())
     return FList->gridSize();
   return QStyledItemDelegate::sizeHint(option, index);
 }
 
-void TThemeTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const int row = index.row();
   if (row < 0)
     return;
   QImage picture;
-  if (TTextureMedia* medium = ThemeTileMedium(*FList, row))
+  if (TTextureMedia* medium = FMedium(*FList, row))
     if (const TBitmap* thumbnail = medium->GetThumbnail(); thumbnail && !thumbnail->Empty())
       picture = QImage(thumbnail->Pixels.data(), thumbnail->Width, thumbnail->Height, thumbnail->Width * 3,
                        QImage::Format_BGR888);

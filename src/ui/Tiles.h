@@ -23,18 +23,28 @@ QPixmap DrawTile(int w, int h, const QString& caption, const QImage* picture, bo
 // design's background stands in. nullptr when there is none at all.
 TTextureMedia* ThemeTileMedium(TLibraryList& list, int row);
 
-// ThemeListDraw: each entry of the design list as a tile of its cell's size.
-// The separator entry (no reference) is a tile with its text and no picture.
-class TThemeTileDelegate : public QStyledItemDelegate {
+// Each entry of a tiled list as a tile of its cell's size, with the
+// thumbnail of the medium the lookup gives for its row (none: no picture).
+class TTileDelegate : public QStyledItemDelegate {
   Q_OBJECT
 public:
-  explicit TThemeTileDelegate(TLibraryList* list);
+  using TMediumLookup = TTextureMedia* (*)(TLibraryList& list, int row);
+  TTileDelegate(TLibraryList* list, TMediumLookup medium);
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
   TLibraryList* FList;
+  TMediumLookup FMedium;
+};
+
+// ThemeListDraw: each entry of the design list as a tile of its cell's size.
+// The separator entry (no reference) is a tile with its text and no picture.
+class TThemeTileDelegate : public TTileDelegate {
+  Q_OBJECT
+public:
+  explicit TThemeTileDelegate(TLibraryList* list) : TTileDelegate(list, &ThemeTileMedium) {}
 };
 
 // The tile height for a list client width and a column count:
