@@ -5,6 +5,8 @@
 #   scripts/halvyn.sh run     install what is missing, build, start the program
 #   scripts/halvyn.sh test    install what is missing, build, run every test
 #   scripts/halvyn.sh build   install what is missing, build
+#   scripts/halvyn.sh package install what is missing, build, make the Debian
+#                             package build/halvyn_<version>_<arch>.deb and check it
 #
 # Packages come from Debian's archive through apt-get (with sudo when not run
 # as root). The build goes to build/; warnings are errors when CI is set.
@@ -21,9 +23,12 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick
 )
 
+# Making and checking the Debian package needs these as well.
+PACKAGING=(dpkg-dev desktop-file-utils appstream)
+
 install_missing() {
   local missing=()
-  for package in "${PACKAGES[@]}"; do
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
   done
   if ((${#missing[@]})); then
@@ -57,21 +62,26 @@ run_tests() {
 command=${1:-}
 case "$command" in
   run)
-    install_missing
+    install_missing "${PACKAGES[@]}"
     build
     exec ./build/halvyn
     ;;
   test)
-    install_missing
+    install_missing "${PACKAGES[@]}"
     build
     run_tests
     ;;
   build)
-    install_missing
+    install_missing "${PACKAGES[@]}"
     build
     ;;
+  package)
+    install_missing "${PACKAGES[@]}" "${PACKAGING[@]}"
+    build
+    bash scripts/check_install.sh build
+    ;;
   *)
-    echo "usage: $0 run|test|build" >&2
+    echo "usage: $0 run|test|build|package" >&2
     exit 2
     ;;
 esac

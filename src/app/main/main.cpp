@@ -3,11 +3,18 @@
 // the output window, the main window, shown; then the design editor and the
 // media picker), and the message loop.
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QSurfaceFormat>
 
 #include <cfenv>
+#include <cstdio>
 
+#include "app/UCommandLine.h"
+#include "app/USystem.h"
 #include "platform/GLContext.h"
 #include "platform/qt/QtPlatform.h"
 #include "render/UText.h"
@@ -22,10 +29,37 @@ int main(int argc, char* argv[]) {
   // infinity, which the drawing code's clamps absorb.
   std::fenv_t environment;
   std::feholdexcept(&environment);
+
+  // Help and version answer on the terminal, also without a display.
+  const halvyn::TCommandLine commandLine = halvyn::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (commandLine.Help || commandLine.Version) {
+    std::fputs((commandLine.Help ? halvyn::HelpText() : halvyn::VersionText()).c_str(), stdout);
+    return 0;
+  }
+  if (!commandLine.Error.empty()) {
+    std::fprintf(stderr, "%s\n\n%s", commandLine.Error.c_str(), halvyn::HelpText().c_str());
+    return 2;
+  }
+
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   QApplication::setApplicationName("Halvyn");
+  QApplication::setApplicationVersion(QString::fromStdString(halvyn::VersionText()).trimmed().section(' ', 1));
+  QGuiApplication::setDesktopFileName("de.halvyn.Halvyn");
+  QApplication::setWindowIcon(QIcon::fromTheme("de.halvyn.Halvyn"));
   QApplication::setQuitOnLastWindowClosed(false);
+
+  // The library folder becomes the working directory: DB.db and Media/ are
+  // found relative to it everywhere.
+  const halvyn::TLibraryChoice library = halvyn::ChooseLibraryFolder(
+      commandLine.LibraryFolder, QDir::currentPath().toStdString(),
+      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
+  if (library.Folder.empty() || !QDir::setCurrent(QString::fromStdString(library.Folder))) {
+    const std::string message = library.Error.empty() ? "Der Bibliotheksordner kann nicht geöffnet werden." : library.Error;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    QMessageBox::critical(nullptr, "Halvyn", QString::fromStdString(message));
+    return 1;
+  }
 
   halvyn::TQtMessageHandler messages;
   halvyn::SetMessageHandler(&messages);
@@ -36,6 +70,9 @@ int main(int argc, char* argv[]) {
     halvyn::TSongForm songForm;
     halvyn::TOutputForm output;
     halvyn::TMainForm mainForm(&output);
+    if (halvyn::System)
+      halvyn::System->Log("Bibliothek: " + QDir::toNativeSeparators(QDir::currentPath()).toStdString() +
+                          (library.Created ? " (neu angelegt)" : ""));
     mainForm.OpenSongEditor = [&songForm](halvyn::TSong* song) {
       if (song)
         songForm.OpenSong(song);
