@@ -188,7 +188,11 @@ public:
       return false;
     }
     if (token == QXmlStreamReader::Invalid || R.hasError()) {
-      Reason = "XML-Fehler in Zeile " + std::to_string(R.lineNumber()) + ": " + S(R.errorString());
+      Reason = "XML-Fehler in Zeile " + std::to_string(R.lineNumber()) + ": ";
+      if (R.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        Reason += "die Datei endet mitten im Dokument (unvollständig)";
+      else
+        Reason += "kein wohlgeformtes XML (" + S(R.errorString()) + ")";
       return false;
     }
     return true;

@@ -121,15 +121,16 @@ void TMainForm::BuildSongExchange(QToolBar* bar, QWidget* panel) {
   pnStarterSongs->setStyleSheet("#pnStarterSongs { background-color: #ffffe1; }");
   auto* row = new QVBoxLayout(pnStarterSongs);
   row->setContentsMargins(6, 6, 6, 6);
-  auto* text = new QLabel("Die Liederbibliothek ist noch leer.\nBeispiellieder importieren?", pnStarterSongs);
+  auto* text = new QLabel("Noch keine Lieder.\nBeispiellieder importieren?", pnStarterSongs);
   text->setObjectName("lbStarterSongs");
-  text->setWordWrap(true);
   row->addWidget(text);
   auto* take = new QPushButton("Beispiellieder importieren", pnStarterSongs);
   take->setObjectName("bStarterSongs");
   take->setAccessibleName("Beispiellieder importieren");
   connect(take, &QPushButton::clicked, this, Guard([this] { SongImportStarter(); }));
   row->addWidget(take);
+  // Its full height always: the list below gives way, not the offer.
+  pnStarterSongs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   pnStarterSongs->hide();
   if (auto* layout = qobject_cast<QBoxLayout*>(panel->layout()))
     layout->insertWidget(layout->indexOf(SongList), pnStarterSongs);

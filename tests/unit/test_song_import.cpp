@@ -242,7 +242,7 @@ TEST(SongImport, FaultyFilesAreRefusedWithTheirReason) {
       {"cut off.xml",
        "<song xmlns=\"http://openlyrics.info/namespace/2009/song\"><properties><titles><title>A</title></titles>"
        "</properties><lyrics><verse name=\"v1\"><lines>complete verse</lines></verse><verse name=\"v2\"><lin",
-       "XML-Fehler"},
+       "unvollständig"},
       {"other.xml", "<html><body>hi</body></html>", "Wurzelelement <html>"},
       {"no text.xml",
        "<song xmlns=\"http://openlyrics.info/namespace/2009/song\"><properties><titles><title>Nur ein "
