@@ -50,8 +50,11 @@ std::vector<std::string> CollectSongFiles(const std::vector<std::string>& paths,
       }
       std::sort(found.begin(), found.end());
       files.insert(files.end(), found.begin(), found.end());
-    } else if (info.exists()) {
+    } else if (info.isFile()) {
       files.push_back(path);
+    } else if (info.exists()) {
+      // A device or a pipe could block the import for ever.
+      missing.emplace_back(path, "keine gewöhnliche Datei");
     } else {
       missing.emplace_back(path, "nicht gefunden");
     }

@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "TestSupport.h"
 #include "content/USong.h"
 #include "exchange/USongExport.h"
@@ -186,6 +188,12 @@ const std::vector<TImportCase>& ImportCases() {
        "<properties><titles><title>Sch\xF6ner Tag</title></titles></properties><lyrics><verse name=\"v1\">"
        "<lines>Gr\xFC\xDF Gott</lines></verse></lyrics></song>",
        "Schöner Tag", {}, "[1]\nGrüß Gott\n\n[*]", "1", "", 0},
+      // Latin-1 as declared.
+      {"latin1.xml",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><song xmlns=\"http://openlyrics.info/namespace/2009/song\">"
+       "<properties><titles><title>M\xE4rz</title></titles></properties><lyrics><verse name=\"v1\" lang=\"de\">"
+       "<lines>Gr\xFC\xDF Gott</lines></verse></lyrics></song>",
+       "März", {}, "[1]\nGrüß Gott\n\n[*]", "1", "", 0},
       // No title element: the file's name.
       {"ohne Titel.xml",
        "<song xmlns=\"http://openlyrics.info/namespace/2009/song\"><properties/><lyrics><verse name=\"c\" "
@@ -212,6 +220,10 @@ TEST(SongImport, EachFormatGivesTheStoredSong) {
     EXPECT_EQ(read.Song.Order, c.Order);
     EXPECT_EQ(read.Song.MultiOrder, c.MultiOrder);
     EXPECT_EQ(read.Song.LanguageMode, c.LanguageMode);
+    // What we read, we write so that it reads back the same.
+    const TReadResult again = ReadSongFile(OpenLyricsOf(read.Song), "again.xml");
+    ASSERT_TRUE(again.Ok) << again.Reason;
+    EXPECT_EQ(again.Song, read.Song);
   }
 }
 
@@ -400,13 +412,16 @@ TEST_F(SongLibrary, AFileThatBreaksOffStoresNothing) {
               "</titles></properties><lyrics><verse name=\"v1\"><lines>one</lines></verse><verse name=\"v2\">"
               "<lines>two</lines></verse><verse name=\"v3\"><lines>thr");
   Write(Dir.File("big.txt"), std::string(MaxSongFileSize + 1, 'x'));
+  ASSERT_EQ(mkfifo(Dir.File("pipe.txt").c_str(), 0600), 0);
   TDatabase db(Dir.File("DB.db"));
   TSongImporter importer(db);
-  const TImportSummary summary = importer.Run({path, Dir.File("big.txt")});
+  const TImportSummary summary = importer.Run({path, Dir.File("big.txt"), Dir.File("pipe.txt")});
   EXPECT_EQ(summary.Imported, 0);
-  ASSERT_EQ(summary.Unreadable.size(), 2u);
-  EXPECT_NE(summary.Unreadable[0].second.find("XML-Fehler in Zeile 1"), std::string::npos);
-  EXPECT_NE(summary.Unreadable[1].second.find("zu groß"), std::string::npos);
+  ASSERT_EQ(summary.Unreadable.size(), 3u);
+  // The pipe is named while the files are collected, before the others are read.
+  EXPECT_EQ(summary.Unreadable[0].second, "keine gewöhnliche Datei");
+  EXPECT_NE(summary.Unreadable[1].second.find("XML-Fehler in Zeile 1"), std::string::npos);
+  EXPECT_NE(summary.Unreadable[2].second.find("zu groß"), std::string::npos);
   EXPECT_EQ(SongRows(db), 0);
 }
 
