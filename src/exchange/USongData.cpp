@@ -369,8 +369,9 @@ bool FinishSong(const TParsedSong& parsed, const std::string& fallbackName, TSon
 
   // Labels by key, in order of first appearance.
   std::vector<std::string> keys;
+  std::set<std::string> seen;
   for (const TSection& section : placed)
-    if (std::find(keys.begin(), keys.end(), section.Key) == keys.end())
+    if (seen.insert(section.Key).second)
       keys.push_back(section.Key);
   std::map<std::string, int> labelOf;
   std::array<bool, VerseLabels> used{};
@@ -404,9 +405,14 @@ bool FinishSong(const TParsedSong& parsed, const std::string& fallbackName, TSon
   for (const std::string& key : keys)
     if (key == "p1" && !labelOf.count(key) && !used[LabelBridge])
       take(key, LabelBridge);
+  bool full = false; // no label left: the rest shares Strophe 9
   for (const std::string& key : keys) {
     if (labelOf.count(key))
       continue;
+    if (full) {
+      labelOf[key] = LabelLastVerse;
+      continue;
+    }
     int highest = LabelFirstVerse - 1;
     for (int label = LabelFirstVerse; label <= LabelLastVerse; ++label)
       if (used[static_cast<size_t>(label)])
@@ -422,7 +428,7 @@ bool FinishSong(const TParsedSong& parsed, const std::string& fallbackName, TSon
       if (label < 0 && !used[static_cast<size_t>(l)])
         label = l;
     if (label < 0)
-      labelOf[key] = LabelLastVerse; // shared: its slides follow those of Strophe 9
+      labelOf[key] = LabelLastVerse, full = true; // shared: its slides follow those of Strophe 9
     else
       take(key, label);
   }

@@ -67,9 +67,12 @@ int LanguageOfTag(const std::string& tag) {
   return 2;
 }
 
+// A descriptive field never grows beyond this by repeated entries.
+constexpr size_t MaxJoinedField = 2000;
+
 void AddTo(std::string& field, const std::string& value, const std::string& separator) {
   const std::string clean = CleanLine(value);
-  if (clean.empty())
+  if (clean.empty() || field.size() >= MaxJoinedField)
     return;
   // The same name as words and as music author is one author.
   for (const std::string& present : Split(field, separator))
@@ -123,19 +126,20 @@ public:
         FSequence.push_back(FKey);
       return;
     }
-    for (const TSection& section : FSong.Sections)
-      if (section.Slides == slides && (FKey.empty() || FKey == section.Key)) {
-        FSequence.push_back(section.Key);
-        return;
-      }
+    // Looked up by text, so that a file of many blocks stays quick.
+    const std::string text = Join("\r\n\r\n", slides);
+    const auto same = FByText.find(text);
+    if (same != FByText.end() && (FKey.empty() || FKey == same->second)) {
+      FSequence.push_back(same->second);
+      return;
+    }
     std::string key = FKey;
-    bool taken = false;
-    for (const TSection& section : FSong.Sections)
-      taken = taken || section.Key == key;
     // A second, different section under one heading gets a place of its own.
-    if (key.empty() || taken)
+    if (key.empty() || FKeys.count(key))
       key = "x" + key + "#" + std::to_string(++FCount);
     FSong.Sections.push_back({key, -1, slides});
+    FKeys.insert(key);
+    FByText.emplace(text, key);
     FSequence.push_back(key);
   }
   // Ends the last section and gives the song its order: the file's own when
@@ -164,6 +168,8 @@ private:
   bool FOpen = false;
   int FCount = 0;
   std::vector<std::string> FSequence;
+  std::set<std::string> FKeys;                   // keys of the sections so far
+  std::map<std::string, std::string> FByText;    // a section's slides -> its key
 };
 
 // ---- XML ----

@@ -307,6 +307,30 @@ TEST(SongImport, TooManySectionsKeepAllTheirText) {
   EXPECT_EQ(song.Verses[10][0], (TAoS{"verse 9", "verse 12"}));
 }
 
+// Files of many parts stay quick to read and lose no text: blocks beyond
+// the labels share the last verse, repeated descriptive entries stop growing.
+TEST(SongImport, LargeFilesOfManyPartsKeepTheirText) {
+  std::string blocks = "Viele Teile\n\n";
+  for (int i = 0; i < 100000; ++i)
+    blocks += std::to_string(i) + "\n\n";
+  const TReadResult read = ReadSongFile(blocks, "viele.txt");
+  ASSERT_TRUE(read.Ok) << read.Reason;
+  EXPECT_EQ(read.Song.Name, "Viele Teile");
+  size_t slides = 0;
+  for (const auto& label : read.Song.Verses)
+    slides += label[0].size() + label[1].size();
+  EXPECT_EQ(slides, 100000u);
+  EXPECT_EQ(read.Song.Verses[10][0].back(), "99999");
+
+  std::string directives;
+  for (int i = 0; i < 30000; ++i)
+    directives += "{artist: Verfasser " + std::to_string(i) + "}\n";
+  const TReadResult authors = ReadSongFile(directives + "Text\n", "viele.cho");
+  ASSERT_TRUE(authors.Ok) << authors.Reason;
+  EXPECT_LE(authors.Song.Fields[FieldAuthors].size(), 2100u);
+  EXPECT_EQ(authors.Song.Fields[FieldAuthors].rfind("Verfasser 0, Verfasser 1, ", 0), 0u);
+}
+
 TEST(SongImport, DecodingPicksTheEncoding) {
   const struct {
     std::string Bytes;
