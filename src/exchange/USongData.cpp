@@ -22,10 +22,13 @@ std::string LowerAscii(std::string text) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// U+FFFE and U+FFFF (EF BF BE, EF BF BF) at i: no character, and not allowed in XML.
+// U+FFFE and U+FFFF (EF BF BE, EF BF BF) at i, no characters and not allowed
+// in XML, or U+FEFF (EF BB BF), a stray byte order mark that XML readers drop.
 bool IsNonCharacter(const std::string& text, size_t i) {
-  return i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xEF &&
-         static_cast<unsigned char>(text[i + 1]) == 0xBF && (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE;
+  if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xEF)
+    return false;
+  const auto b = static_cast<unsigned char>(text[i + 1]), c = static_cast<unsigned char>(text[i + 2]);
+  return (b == 0xBF && (c & 0xFE) == 0xBE) || (b == 0xBB && c == 0xBF);
 }
 
 // Right-trims blanks and control characters; tabs and other controls inside

@@ -188,6 +188,9 @@ const std::vector<TImportCase>& ImportCases() {
        "<properties><titles><title>Sch\xF6ner Tag</title></titles></properties><lyrics><verse name=\"v1\">"
        "<lines>Gr\xFC\xDF Gott</lines></verse></lyrics></song>",
        "Schöner Tag", {}, "[1]\nGrüß Gott\n\n[*]", "1", "", 0},
+      // A second byte order mark inside the text is no character of the song.
+      {"zwei Marken.txt", "\xEF\xBB\xBF\xEF\xBB\xBFHallo \xEF\xBB\xBFWelt\n", "zwei Marken", {},
+       "[1]\nHallo Welt\n\n[*]", "1", "", 0},
       // Latin-1 as declared.
       {"latin1.xml",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><song xmlns=\"http://openlyrics.info/namespace/2009/song\">"
