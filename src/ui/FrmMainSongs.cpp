@@ -4,8 +4,6 @@
 // above the list while the library has no song. The work is done by
 // exchange/; this file only asks, shows progress and reports.
 #include <QBoxLayout>
-#include <functional>
-#include <memory>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -15,6 +13,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <functional>
+#include <memory>
 
 #include "app/USystem.h"
 #include "exchange/USongExport.h"

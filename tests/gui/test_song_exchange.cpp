@@ -6,7 +6,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -92,6 +94,32 @@ private slots:
     QTRY_COMPARE(form.SongList->count(), starters);
     QCOMPARE(Boxes.Shown, QStringList{QString("%1 Lieder importiert, 0 übersprungen (schon vorhanden)").arg(starters)});
     QVERIFY(!form.pnStarterSongs->isVisible());
+    form.close();
+  }
+
+  void theProgressDialogCancelsBetweenFiles() {
+    TMainForm form(nullptr);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Once two files are done, the operator presses "Abbrechen".
+    QTimer press;
+    press.setInterval(0);
+    connect(&press, &QTimer::timeout, [&] {
+      auto* progress = form.findChild<QProgressDialog*>("dlgSongImport");
+      if (!progress || progress->value() < 2)
+        return;
+      press.stop();
+      auto* cancel = progress->findChild<QPushButton*>();
+      QVERIFY(cancel);
+      QCOMPARE(cancel->text(), QString("Abbrechen"));
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    press.start();
+    form.SongImportStarter();
+    const int starters = QDir(QString::fromStdString(StarterSongFolder())).entryList({"*.xml"}, QDir::Files).size();
+    QCOMPARE(form.SongList->count(), 2);
+    QCOMPARE(Boxes.Shown, QStringList{QString("2 Lieder importiert, 0 übersprungen (schon vorhanden)\r\n"
+                                              "Abgebrochen nach 2 von %1 Dateien.").arg(starters)});
     form.close();
   }
 
