@@ -234,7 +234,7 @@ TEST(SongImport, FaultyFilesAreRefusedWithTheirReason) {
   const std::string secret = "TOPSECRET-CONTENT";
   const std::string secretFile = (std::filesystem::temp_directory_path() / "halvyn-secret.txt").string();
   std::ofstream(secretFile) << secret;
-  const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 33) +
+  const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29) +
                           std::string(200, '\0');
   const struct {
     const char* File;
