@@ -64,8 +64,9 @@ struct TParsedSong {
   // presentation, repeated sections of a text file); empty: none given.
   std::vector<std::string> Sequence;
   // Our own export's exact order texts and language mode (the exchange
-  // format has no place for "*" and "|"); taken only when they agree with
-  // the file's own order.
+  // format has no place for "*" and "|"); when set, they win over what
+  // FinishSong would choose. The reader sets the order only while the
+  // file's own order still agrees with it.
   std::optional<std::string> ExactOrder, ExactMultiOrder;
   int ExactLanguageMode = -1;
 };
