@@ -18,6 +18,15 @@
 //       draws the item at one step (default: its first) as the live view
 //       shows it at rest, with the library's default design (or the built-in
 //       one), offscreen, into a PNG picture. Needs an X display (xvfb-run).
+//   halvyn-tool import DB FILES-OR-FOLDERS... [--dry-run] [--again]
+//       imports song files (OpenLyrics, OpenSong, ChordPro, SongSelect, plain
+//       text; folders with everything below them), one transaction per file;
+//       songs already in the library are skipped unless --again; --dry-run
+//       reads and checks only. Prints the summary; exit status 1 when a file
+//       could not be read.
+//   halvyn-tool export DB FOLDER [GUID...]
+//       writes the songs named (all songs without GUIDs) as OpenLyrics files
+//       into the existing folder; exit status 1 when a song was not written.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -41,6 +50,8 @@
 #include "content/USong.h"
 #include "content/UService.h"
 #include "content/UTheme.h"
+#include "exchange/USongExport.h"
+#include "exchange/USongImport.h"
 #include "persistence/UDatabase.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
@@ -68,7 +79,9 @@ int Usage() {
                "  halvyn-tool check DB\n"
                "  halvyn-tool lyrics DB GUID\n"
                "  halvyn-tool steps DB GUID [--first-order-pos N] [--all]\n"
-               "  halvyn-tool render DB --item GUID [--state STATE] [--size WxH] [--out FILE.png]\n");
+               "  halvyn-tool render DB --item GUID [--state STATE] [--size WxH] [--out FILE.png]\n"
+               "  halvyn-tool import DB FILES-OR-FOLDERS... [--dry-run] [--again]\n"
+               "  halvyn-tool export DB FOLDER [GUID...]\n");
   return 2;
 }
 
@@ -324,6 +337,50 @@ int Render(const std::vector<std::string>& args, TConsoleMessages& messages) {
   return status != 0 || messages.Count > 0 ? 1 : 0;
 }
 
+int Import(const std::vector<std::string>& args, TConsoleMessages& messages) {
+  std::vector<std::string> paths;
+  bool dryRun = false, again = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--dry-run")
+      dryRun = true;
+    else if (args[i] == "--again")
+      again = true;
+    else
+      paths.push_back(args[i]);
+  }
+  if (args.empty() || paths.empty())
+    return Usage();
+  if (!ExistingFile(args[0]))
+    return 1;
+  TToolLibrary library(args[0]);
+  TSongImporter importer(library.Database);
+  importer.DryRun = dryRun;
+  importer.ImportDuplicates = again;
+  const TImportSummary summary = importer.Run(paths);
+  std::printf("%s\n", Replace(summary.Text(), "\r\n", "\n").c_str());
+  return summary.Unreadable.empty() && messages.Count == 0 ? 0 : 1;
+}
+
+int Export(const std::vector<std::string>& args, TConsoleMessages& messages) {
+  if (args.size() < 2)
+    return Usage();
+  std::vector<int64_t> guids;
+  for (size_t i = 2; i < args.size(); ++i) {
+    int64_t guid = 0;
+    if (!ParseGUID(args[i], guid)) {
+      std::fprintf(stderr, "halvyn-tool: %s is no GUID\n", args[i].c_str());
+      return 1;
+    }
+    guids.push_back(guid);
+  }
+  if (!ExistingFile(args[0]))
+    return 1;
+  TToolLibrary library(args[0]);
+  const TExportResult result = ExportSongs(library.Database, args[1], guids);
+  std::printf("%s\n", Replace(result.Summary(args[1]), "\r\n", "\n").c_str());
+  return result.Failures.empty() && messages.Count == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -341,6 +398,8 @@ int main(int argc, char* argv[]) {
       {"lyrics", Lyrics},
       {"steps", Steps},
       {"render", Render},
+      {"import", Import},
+      {"export", Export},
   };
   const auto it = commands.find(command);
   const int status = it == commands.end() ? Usage() : it->second(args, messages);

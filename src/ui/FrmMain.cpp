@@ -276,6 +276,7 @@ QWidget* TMainForm::BuildSongsPanel() {
   edSongSearch = SearchBox(search, SongList, "edSongSearch", "bSongSearchOpt");
   SongList->OnDragStart = [this] { SelectSongs(); };
   connect(SongList, &QListWidget::itemDoubleClicked, this, [this] { SongEdit(); });
+  BuildSongExchange(bar, panel);
   return panel;
 }
 
@@ -808,6 +809,8 @@ void TMainForm::RefreshLibraryList(TLibraryList* list, const std::string& search
   if (search != KeepSearch)
     list->SearchText = search;
   list->FillList(System->Database->Search(list->SearchText, list->Filter(), System->SearchTags));
+  if (list == SongList)
+    UpdateStarterOffer();
 }
 
 void TMainForm::RefreshServiceList() {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 class QListWidget;
@@ -87,6 +88,15 @@ public:
 
   TViewControl* ViewOf(TLibraryList* list) const;
 
+  // Song exchange (FrmMainSongs.cpp): import files and folders with progress
+  // and a German summary, the starter songs, export of the selected (or all)
+  // songs, and the starter offer shown while the library has no song.
+  void SongImport(const std::vector<std::string>& paths);
+  void SongImportStarter();
+  void SongExport();
+  void UpdateStarterOffer();
+  QWidget* pnStarterSongs = nullptr;
+
   // Controls by their names, for the handlers and for tests.
   TLibraryList *SongList = nullptr, *MediaList = nullptr, *BibleList = nullptr, *FontList = nullptr,
                *ThemeList = nullptr, *ServiceList = nullptr, *LiveviewList = nullptr, *PreviewList = nullptr;
@@ -119,6 +129,7 @@ protected:
 private:
   void BuildLayout();
   QWidget* BuildSongsPanel();
+  void BuildSongExchange(QToolBar* bar, QWidget* panel);
   QWidget* BuildMediaPanel();
   QWidget* BuildBiblesPanel();
   QWidget* BuildFontsPanel();

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QScrollBar>
 
 namespace halvyn {
@@ -88,7 +89,24 @@ void TLibraryList::startDrag(Qt::DropActions) {
   StartSelectionDrag(this);
 }
 
+namespace {
+// The local files and folders a drop from outside carries.
+std::vector<std::string> LocalPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (data->hasFormat(SelectionMime) || !data->hasUrls())
+    return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile())
+      paths.push_back(url.toLocalFile().toStdString());
+  return paths;
+}
+} // namespace
+
 void TLibraryList::dragEnterEvent(QDragEnterEvent* event) {
+  if (OnDropFiles && !LocalPaths(event->mimeData()).empty()) {
+    event->acceptProposedAction();
+    return;
+  }
   // A drag is refused by the list it came from and by lists that take nothing.
   if (event->mimeData()->hasFormat(SelectionMime) && event->source() != this && OnAccept && OnAccept(event->source()))
     event->acceptProposedAction();
@@ -97,6 +115,10 @@ void TLibraryList::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TLibraryList::dragMoveEvent(QDragMoveEvent* event) {
+  if (OnDropFiles && !LocalPaths(event->mimeData()).empty()) {
+    event->acceptProposedAction();
+    return;
+  }
   if (event->mimeData()->hasFormat(SelectionMime) && event->source() != this && OnAccept && OnAccept(event->source()))
     event->acceptProposedAction();
   else
@@ -104,6 +126,14 @@ void TLibraryList::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TLibraryList::dropEvent(QDropEvent* event) {
+  if (OnDropFiles) {
+    const std::vector<std::string> paths = LocalPaths(event->mimeData());
+    if (!paths.empty()) {
+      event->acceptProposedAction();
+      OnDropFiles(paths);
+      return;
+    }
+  }
   if (event->mimeData()->hasFormat(SelectionMime) && event->source() != this && OnAccept &&
       OnAccept(event->source()) && OnDrop) {
     event->acceptProposedAction();

@@ -50,6 +50,9 @@ public:
   std::function<void()> OnDragStart;              // fills the Selection for a drag from here
   std::function<bool(QObject* source)> OnAccept;  // may a drag from source be dropped here?
   std::function<void()> OnDrop;
+  // Files and folders dropped from outside (local paths); when unset, the
+  // list takes none.
+  std::function<void(const std::vector<std::string>& paths)> OnDropFiles;
 
 signals:
   // A right or left mouse press (after the entry under a right click was selected).
