@@ -139,7 +139,8 @@ bool TDatabase::ReadSchema() {
   if (!FMissingColumns.empty() && !FToldOperator) {
     FToldOperator = true;
     ShowMessage("Die Tabelle \"Items\" in der Bibliothek \"" + FFileName + "\" hat nicht die erwartete Form: " +
-                "es fehlt die Spalte " + FMissingColumns +
+                (FMissingColumns.find(',') == std::string::npos ? "es fehlt die Spalte " : "es fehlen die Spalten ") +
+                FMissingColumns +
                 ".\r\nHalvyn liest aus ihr, was es kann, speichert aber nichts darin. "
                 "Bitte die Bibliothek mit der passenden Tabelle wiederherstellen.");
   }
@@ -321,7 +322,6 @@ bool TDatabase::Save(TCacheable* object) {
   auto fail = [&](int code) {
     const std::string reason = code == SQLITE_MISUSE ? ErrorText(code) : LastErrorMessage();
     Abandon(own, "HalvynSave");
-    NoteRead(code);
     Log("Saving failed: " + what + ": " + reason);
     return false;
   };
@@ -331,7 +331,6 @@ bool TDatabase::Save(TCacheable* object) {
     const std::string reason = LastErrorMessage();
     if (own && InTransaction())
       Abandon(true, nullptr);
-    NoteRead(code);
     Log("Saving failed: " + what + ": " + reason);
     return false;
   }
@@ -376,7 +375,6 @@ bool TDatabase::SaveAll(const std::vector<TCacheable*>& objects) {
     const std::string reason = LastErrorMessage();
     if (own && InTransaction())
       Abandon(true, nullptr);
-    NoteRead(code);
     Log("Saving failed: " + what + ": " + reason);
     return false;
   }
@@ -390,7 +388,6 @@ bool TDatabase::SaveAll(const std::vector<TCacheable*>& objects) {
   if (code != SQLITE_DONE) {
     const std::string reason = LastErrorMessage();
     Abandon(own, "HalvynBatch");
-    NoteRead(code);
     Log("Saving failed: " + what + ": " + reason);
     return false;
   }

@@ -413,6 +413,39 @@ TEST(LibraryFaults, ALibraryLockedAtStartCanBeSavedToOnceTheLockIsGone) {
   EXPECT_EQ(db.Search("", Filters::Songs, false).size(), 1u);
 }
 
+TEST(LibraryFaults, WhenALibraryLockedAtStartAnswersTheListsFillAndItsDefaultDesignIsUsed) {
+  TTempDir dir;
+  const std::string path = dir.File("DB.db");
+  TCapturedMessages messages;
+  TCapturedLog log;
+  int64_t stored = 0;
+  {
+    TStart first(path);
+    stored = first.Design()->GUID;
+  }
+  const std::vector<std::string> before = AllRows(path);
+  TOtherProgram other(path);
+  ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
+  TStart start(path);
+  int refills = 0;
+  start.System.OnLibraryBack = [&] { ++refills; };
+  ASSERT_NE(start.Design(), nullptr) << "a default design in memory meanwhile";
+  EXPECT_NE(start.Design()->GUID, stored);
+  start.System.CheckLibrary();
+  EXPECT_EQ(refills, 0) << "still locked";
+  EXPECT_FALSE(start.System.Database->Answers());
+
+  other.Exec("COMMIT;");
+  start.System.CheckLibrary();
+  EXPECT_EQ(refills, 1);
+  ASSERT_NE(start.Design(), nullptr);
+  EXPECT_EQ(start.Design()->GUID, stored) << "the stored default design, not a second one";
+  EXPECT_EQ(start.System.Database->Search("", Filters::Designs, false).size(), 1u);
+  start.System.CheckLibrary();
+  EXPECT_EQ(refills, 1) << "once per return";
+  EXPECT_EQ(AllRows(path), before);
+}
+
 // ---- Tables laid out differently ----
 
 TEST(LibraryFaults, ATableWithAnExtraMiddleColumnIsReadByColumnName) {
