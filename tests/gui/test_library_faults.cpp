@@ -84,12 +84,12 @@ private slots:
     entries.push_back({"Doppelt", std::make_unique<TDBRef>(nullptr, guid)});
     list.FillList(std::move(entries));
     list.resize(400, 300);
+    const size_t linesBefore = system.LogLines().size();
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     ThemeThumbsizeChange(&list, 2);
     QApplication::processEvents();
 
-    const size_t linesBefore = system.LogLines().size();
     QImage shot;
     for (int repaint = 0; repaint < 3; ++repaint)
       shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
