@@ -25,15 +25,16 @@ trap 'rm -rf "$WORK"' EXIT
 FAILURES=0
 fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
 
-# A random delay in microseconds, uniform in [0, $1).
-random_us() { python3 -c "import random; print(random.randrange($1))"; }
+# A random delay in microseconds, uniform in [0, $1). Bash only: starting an
+# interpreter here would take longer than a whole first start.
+random_us() { echo $(((RANDOM * 32768 + RANDOM) % $1)); }
 
 # Runs the target in folder $1 with mode $2, kills it after $3 microseconds;
 # prints whether it had finished on its own.
 run_and_kill() {
   (cd "$1" && exec "$TARGET" "$2" >run.log 2>run.err) &
   local pid=$!
-  python3 -c "import time; time.sleep($3 / 1e6)"
+  sleep "$(printf '%d.%06d' $(($3 / 1000000)) $(($3 % 1000000)))"
   if kill -KILL "$pid" 2>/dev/null; then
     wait "$pid" 2>/dev/null
     echo killed
@@ -57,12 +58,13 @@ done
 START_US=$((START_US / 3))
 echo "first start takes about $((START_US / 1000)) ms"
 
-FS_KILLED=0 FS_EMPTY=0 FS_NOFILE=0 FS_COMPLETE=0
+FS_KILLED=0 FS_EMPTY=0 FS_NOFILE=0 FS_COMPLETE=0 FS_INFLIGHT=0
 for ((n = 1; n <= KILLS; n++)); do
   dir="$WORK/first$n"
   mkdir -p "$dir"
   state=$(run_and_kill "$dir" firststart "$(random_us $((START_US * 12 / 10)))")
   [ "$state" = killed ] && FS_KILLED=$((FS_KILLED + 1))
+  [ -f "$dir/DB.db-journal" ] && FS_INFLIGHT=$((FS_INFLIGHT + 1))
   if [ ! -f "$dir/DB.db" ]; then
     FS_NOFILE=$((FS_NOFILE + 1))
   else
@@ -92,8 +94,9 @@ EOF
   [ "${4:-}" = 4 ] && [ "${6:-}" = 1 ] && [ "${8:-}" = 1 ] || fail "first start $n: next start says: $verdict"
   rm -rf "$dir"
 done
-echo "first start: $KILLS runs, $FS_KILLED killed before their end; left no file $FS_NOFILE," \
-  "no design rows $FS_EMPTY, the complete default design $FS_COMPLETE; partial 0 unless reported above"
+echo "first start: $KILLS runs, $FS_KILLED killed before their end, $FS_INFLIGHT of them with a" \
+  "transaction in flight (journal left); left no file $FS_NOFILE, no design rows $FS_EMPTY," \
+  "the complete default design $FS_COMPLETE; partial 0 unless reported above"
 
 # ---- Saves ----
 lib="$WORK/library"
