@@ -1,5 +1,8 @@
 #include "app/USystem.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "content/UFont.h"
 #include "content/UMedia.h"
 #include "content/UService.h"
@@ -26,6 +29,7 @@ TSystem::TSystem(const std::string& databaseFile) {
 }
 
 TSystem::~TSystem() {
+  FLibraryTimer.reset();
   LiveView.reset();
   Preview.reset();
   Service.SetTarget(nullptr);
@@ -45,19 +49,90 @@ void TSystem::Start() {
   service->StepEffect = std::make_unique<TEffect>(2, true, 1.0, 0.0, 1.0);
   Service.SetTarget(service);
 
-  const int64_t guid = Database->FindByName("Standarddesign", "TTheme");
-  Design.SetTarget(TTheme::Load(*Database, guid));
-  if (Design.Target())
-    return;
-  TTheme* design = TTheme::CreateDefaultDesign();
-  Design.SetTarget(design);
-  Database->Save(design);
-  if (TTextureMedia* background = design->GetBackground())
-    Database->Save(background);
-  // A style used by two fields is saved twice, as the fields name it.
+  EstablishDefaultDesign();
+
+  if (QCoreApplication::instance() && !FLibraryTimer) {
+    FLibraryTimer = std::make_unique<QTimer>();
+    FLibraryTimer->setInterval(2000);
+    QObject::connect(FLibraryTimer.get(), &QTimer::timeout, [this] {
+      try {
+        CheckLibrary();
+      } catch (const std::exception& e) {
+        Log(std::string("Die Bibliothek: ") + e.what());
+      }
+    });
+    FLibraryTimer->start();
+  }
+}
+
+namespace {
+// The design, its background and its four fields' font styles, in this order;
+// a style used by two fields is named twice, as the fields name it.
+std::vector<TCacheable*> DesignRows(TTheme& design) {
+  std::vector<TCacheable*> rows{&design, design.GetBackground()};
   for (int i = 0; i < 4; ++i)
-    if (TFont* font = design->GetFont(i))
-      Database->Save(font);
+    rows.push_back(design.GetFont(i));
+  return rows;
+}
+} // namespace
+
+void TSystem::EstablishDefaultDesign() {
+  const auto guids = Database->FindAllByName("Standarddesign", "TTheme");
+  // A row that does not load (damaged) is passed over for the next one.
+  for (int64_t guid : guids.value_or(std::vector<int64_t>{})) {
+    TTheme* stored = nullptr;
+    try {
+      stored = TTheme::Load(*Database, guid);
+    } catch (const std::exception&) {
+      stored = nullptr;
+    }
+    if (!stored)
+      continue;
+    Design.SetTarget(stored);
+    FDesignStored = true;
+    RepairDefaultDesign(*stored);
+    return;
+  }
+  auto* design = Design.As<TTheme>();
+  if (!design) {
+    design = TTheme::CreateDefaultDesign();
+    Design.SetTarget(design);
+  }
+  // Only a library that answered "there is none" gets a new one; otherwise
+  // the look-up runs again when it answers.
+  FDesignStored = guids && Database->SaveAll(DesignRows(*design));
+}
+
+void TSystem::RepairDefaultDesign(TTheme& design) {
+  // A part that did not load because the library stopped answering is not missing.
+  if (!design.MissingParts() || !Database->Answers())
+    return;
+  TRef<TTheme> fresh(TTheme::CreateDefaultDesign());
+  std::vector<TCacheable*> rows{&design};
+  if (design.StoredBackgroundGUID > 0 && !design.GetBackground()) {
+    design.SetBackground(fresh->GetBackground());
+    rows.push_back(design.GetBackground());
+  }
+  for (int i = 0; i < 4; ++i)
+    if (design.StoredFontGUIDs[i] > 0 && !design.GetFont(i)) {
+      design.SetFont(i, fresh->GetFont(i));
+      rows.push_back(design.GetFont(i));
+    }
+  Log("Das Standarddesign wird ergänzt: Schriftarten oder Hintergrund fehlten.");
+  Database->SaveAll(rows);
+}
+
+void TSystem::CheckLibrary() {
+  if (!Database)
+    return;
+  if (!Database->Answers())
+    Database->Probe();
+  if (!Database->TakeAnsweredAgain())
+    return;
+  if (!FDesignStored && Service.Target())
+    EstablishDefaultDesign();
+  if (OnLibraryBack)
+    OnLibraryBack();
 }
 
 void TSystem::Log(const std::string& message) {

@@ -21,7 +21,11 @@
 #include "content/UEnvironment.h"
 #include "render/URenderer.h"
 
+class QTimer;
+
 namespace halvyn {
+
+class TTheme;
 
 class TSystem : public TSettings {
 public:
@@ -46,7 +50,21 @@ public:
 
   // Creates the start-up service "New Service" with its two effects, and finds
   // the default design "Standarddesign" in the library or creates and stores it.
+  // With an application object, it also starts asking a library that does
+  // not answer again every two seconds (CheckLibrary).
   void Start();
+
+  // Finds the default design: the first stored "Standarddesign" that loads,
+  // its missing font styles and background made again and stored; or else a
+  // new one, stored with its styles and background in one transaction. While
+  // the library does not answer, a new one is kept in memory only, and the
+  // look-up runs again when it answers (so that at most one is ever stored).
+  void EstablishDefaultDesign();
+  // Asks a library that did not answer again; when it answers again, the
+  // default design is looked up if it was not, and OnLibraryBack is called.
+  void CheckLibrary();
+  // The lists fill again: the library answers after a time it did not.
+  std::function<void()> OnLibraryBack;
 
   // Appends a line to the log and tells the observer.
   void Log(const std::string& message);
@@ -55,7 +73,14 @@ public:
   std::function<void(const std::string&)> OnLog;
 
 private:
+  // Gives a loaded default design new font styles and a new background where
+  // the ones it names are missing (a first start cut off before they were
+  // stored), and stores what it made.
+  void RepairDefaultDesign(TTheme& design);
   std::vector<std::string> FLog;
+  // Whether Design is stored in the library (or came from it).
+  bool FDesignStored = false;
+  std::unique_ptr<QTimer> FLibraryTimer;
 };
 
 // The one system object, or nullptr outside its life.

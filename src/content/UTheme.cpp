@@ -33,6 +33,15 @@ TTheme::TTheme() = default;
 
 TTheme* TTheme::Load(TDatabase& database, int64_t guid) { return LoadAs<TTheme>(database, guid); }
 
+bool TTheme::MissingParts() const {
+  if (StoredBackgroundGUID > 0 && !GetBackground())
+    return true;
+  for (int i = 0; i < 4; ++i)
+    if (StoredFontGUIDs[i] > 0 && !GetFont(i))
+      return true;
+  return false;
+}
+
 namespace {
 bool ValidIndex(int index) { return index >= 0 && index < 4; }
 } // namespace
@@ -200,6 +209,7 @@ void TTheme::LoadFromMemento(TMemento& memento) {
   Tags = memento.Tags;
   TDatabase* database = ItemDatabase();
   const int64_t backgroundGUID = memento.ReadInt64();
+  StoredBackgroundGUID = backgroundGUID;
   TMedia* medium = database ? TMedia::Load(*database, backgroundGUID) : nullptr;
   // Only a texture medium can be a background; another kind is left alone.
   SetBackground(dynamic_cast<TTextureMedia*>(medium));
@@ -207,6 +217,7 @@ void TTheme::LoadFromMemento(TMemento& memento) {
   TranslationLayout = memento.ReadInteger();
   for (int i = 0; i < 4; ++i) {
     const int64_t fontGUID = memento.ReadInt64();
+    StoredFontGUIDs[i] = fontGUID;
     SetFont(i, database ? TFont::Load(*database, fontGUID) : nullptr);
     Fields[i].reset();
     if (memento.ReadBoolean()) {

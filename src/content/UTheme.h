@@ -110,6 +110,13 @@ public:
   std::array<std::unique_ptr<TField>, 4> Fields;
   int32_t TitleDisplay = -1;          // -1 as the default design, 0 never, 1 title step only, 2 always
   int32_t TranslationLayout = -1;     // -1 as the default design, 0 between the lines, 1 own field
+
+  // What the stored row named (-1 for nothing), as read by the last load; a
+  // GUID named here whose part is nevertheless missing did not load.
+  int64_t StoredBackgroundGUID = -1;
+  std::array<int64_t, 4> StoredFontGUIDs{-1, -1, -1, -1};
+  // Whether the stored row names a background or a font style that did not load.
+  bool MissingParts() const;
 };
 
 } // namespace halvyn

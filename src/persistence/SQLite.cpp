@@ -116,10 +116,20 @@ void TSQLiteDB::Exec(const std::string& sql) {
 }
 
 TStatement TSQLiteDB::Prepare(const std::string& sql) {
-  TStatement statement = nullptr;
-  const int code = sqlite3_prepare_v2(Handle, sql.c_str(), -1, &statement, nullptr);
+  int code = SQLITE_OK;
+  TStatement statement = PrepareQuiet(sql, &code);
   if (code != SQLITE_OK)
     ShowMessage(ErrorText(code) + ": " + sql);
+  return statement;
+}
+
+TStatement TSQLiteDB::PrepareQuiet(const std::string& sql, int* code) {
+  TStatement statement = nullptr;
+  const int result = sqlite3_prepare_v2(Handle, sql.c_str(), -1, &statement, nullptr);
+  if (code)
+    *code = result;
+  if (result != SQLITE_OK)
+    Finalize(statement);
   return statement;
 }
 
@@ -134,7 +144,8 @@ int TSQLiteDB::ExecuteChecked(TStatement statement) {
 }
 
 bool TSQLiteDB::Step(TStatement statement) {
-  return statement && sqlite3_step(statement) == SQLITE_ROW;
+  FLastStepCode = statement ? sqlite3_step(statement) : SQLITE_MISUSE;
+  return FLastStepCode == SQLITE_ROW;
 }
 
 void TSQLiteDB::Finalize(TStatement& statement) {
@@ -231,6 +242,13 @@ std::unique_ptr<TMemoryStream> TSQLiteDB::ColumnBlob(TStatement statement, int c
 
 std::string TSQLiteDB::LastErrorMessage() const {
   return Handle ? sqlite3_errmsg(Handle) : "no connection";
+}
+
+bool TSQLiteDB::InTransaction() const { return Handle && sqlite3_get_autocommit(Handle) == 0; }
+
+void TSQLiteDB::SetBusyTimeout(int milliseconds) {
+  if (Handle)
+    sqlite3_busy_timeout(Handle, milliseconds);
 }
 
 } // namespace halvyn

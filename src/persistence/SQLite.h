@@ -60,13 +60,18 @@ public:
   void Exec(const std::string& sql);
   // Prepares the whole text; on failure shows "<ErrorText>: <sql>" and returns null.
   TStatement Prepare(const std::string& sql);
+  // Like Prepare but shows nothing, for callers that report a failure in their
+  // own words (or have already told the operator); the result code goes to code.
+  TStatement PrepareQuiet(const std::string& sql, int* code = nullptr);
   // Steps once and resets; the outcome is not reported.
   void Execute(TStatement statement);
   // Like Execute, but answers the step's result code (SQLITE_DONE, SQLITE_ROW
   // or an error), for the few callers that must know whether a write landed.
   int ExecuteChecked(TStatement statement);
-  // True exactly when a row is ready.
+  // True exactly when a row is ready. LastStepCode tells a finished statement
+  // (SQLITE_DONE) from one that failed.
   bool Step(TStatement statement);
+  int LastStepCode() const { return FLastStepCode; }
   void Finalize(TStatement& statement);
   void ClearBindings(TStatement statement);
 
@@ -89,9 +94,15 @@ public:
 
   // SQLite's own description of the connection's last error.
   std::string LastErrorMessage() const;
+  // Whether a transaction is open on the connection (it is not in autocommit).
+  bool InTransaction() const;
+  // How long a statement waits for another connection's lock before it fails
+  // with "database is locked"; 0 fails at once.
+  void SetBusyTimeout(int milliseconds);
 
 protected:
   sqlite3* Handle = nullptr;
+  int FLastStepCode = 0;
 };
 
 } // namespace halvyn

@@ -500,6 +500,7 @@ void TThemeForm::OpenNewTheme() {
   Dragging = false;
   setWindowTitle("Neues Design");
   EditedThemeGUID = -1;
+  UnsavedTheme.Set(nullptr);
   ShowWindow();
 }
 
@@ -531,6 +532,7 @@ void TThemeForm::OpenTheme(TTheme* design) {
   Dragging = false;
   setWindowTitle(Q("Design \"" + design->Name + "\""));
   EditedThemeGUID = design->GUID;
+  UnsavedTheme.Set(nullptr);
   ShowWindow();
 }
 
@@ -829,17 +831,29 @@ void TThemeForm::bApplyClick() {
   if (!SettlePendingMedia() || !System)
     return;
   // A design deleted while the window was open lives on only in the cache:
-  // the input then becomes a new design.
+  // the input then becomes a new design. One whose store failed is stored again.
   TTheme* design = nullptr;
-  if (EditedThemeGUID != -1 && System->Database->TDatabase::GetKind(EditedThemeGUID) == "TTheme")
+  if (UnsavedTheme && UnsavedTheme->GUID == EditedThemeGUID)
+    design = UnsavedTheme.Get();
+  else if (EditedThemeGUID != -1 && System->Database->TDatabase::GetKind(EditedThemeGUID) == "TTheme")
     design = TTheme::Load(*System->Database, EditedThemeGUID);
   TRef<TTheme> held(design ? design : new TTheme);
   held->Name = S(edName->text());
   held->Tags = S(cbTags->currentText());
   held->Updated = NowDateTime();
   FillDesign(*held.Get());
+  if (!System->Database->Save(held.Get())) {
+    // The window and its input stay; OK again stores this same design.
+    UnsavedTheme.Set(held.Get());
+    EditedThemeGUID = held->GUID;
+    const std::vector<std::string>& log = System->LogLines();
+    ShowMessage("Das Design konnte nicht gespeichert werden. Die Änderungen bleiben im Editor; "
+                "bitte später noch einmal OK drücken." +
+                (log.empty() ? std::string() : "\n\n" + log.back()));
+    return;
+  }
+  UnsavedTheme.Set(nullptr);
   close();
-  System->Database->Save(held.Get());
   if (OnThemeSaved)
     OnThemeSaved();
 }

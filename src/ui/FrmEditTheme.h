@@ -74,6 +74,7 @@ public:
 
   // Editor state.
   int64_t EditedThemeGUID = -1;                // the design being edited; -1 for a new one
+  TRef<TTheme> UnsavedTheme;                   // the design of an OK that could not store it; OK again stores it
   int64_t BackgroundGUID = -1;                 // chosen background medium; -1: the default design's
   std::array<int64_t, 4> FontGUIDs{-1, -1, -1, -1}; // chosen font style per field; -1: none
   TRef<TGradient> PendingGradient;             // a gradient being drawn, not stored yet

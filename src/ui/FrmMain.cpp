@@ -655,6 +655,11 @@ void TMainForm::showEvent(QShowEvent* event) {
       System->Renderer->Frame();
   });
   Timer->start();
+  // A library that did not answer at start (or later) fills the lists when it answers again.
+  System->OnLibraryBack = [this] {
+    for (TLibraryList* list : {SongList, MediaList, FontList, ThemeList})
+      RefreshLibraryList(list, KeepSearch);
+  };
   System->Start();
   RefreshServiceList();
   for (TLibraryList* list : {SongList, MediaList, FontList, ThemeList})
@@ -1136,15 +1141,25 @@ void TMainForm::FontSave() {
   font->SetBorderWidth(edFontBorderSize->value());
   font->SetBorderColor(ColorToRGBA(ColorValue(bFontBorderColor), 1));
   font->Rebuild();
-  System->Database->Save(font);
+  if (!System->Database->Save(font)) {
+    // The panel keeps the style and its change; OK again stores it.
+    const std::vector<std::string>& log = System->LogLines();
+    ShowMessage("Die Schriftart konnte nicht gespeichert werden. Die Änderungen bleiben erhalten; "
+                "bitte später noch einmal OK drücken." +
+                (log.empty() ? std::string() : "\n\n" + log.back()));
+    return;
+  }
   RefreshLibraryList(FontList, KeepSearch);
   FontChanged = false;
 }
 
 void TMainForm::FontSelect() {
   if (FontChanged &&
-      Confirm(Confirmation, "Die aktuelle Schriftart wurde geändert.\r\nSollen die Änderungen übenommen werden?"))
+      Confirm(Confirmation, "Die aktuelle Schriftart wurde geändert.\r\nSollen die Änderungen übenommen werden?")) {
     FontSave();
+    if (FontChanged)
+      return; // not stored: the panel stays on the changed style
+  }
   FontChanged = false;
   if (TDBRef* ref = FontList->Ref(FontList->FocusedRow()); ref && System)
     FontShow(TFont::Load(*System->Database, ref->GUID));
@@ -1152,6 +1167,8 @@ void TMainForm::FontSelect() {
 
 void TMainForm::FontNew() {
   FontSave();
+  if (FontChanged)
+    return; // not stored: the panel stays on the changed style
   FontShow(new TFont);
   FontChanged = true;
 }

@@ -11,7 +11,7 @@
 
 namespace halvyn {
 
-QPixmap DrawTile(int w, int h, const QString& caption, const QImage* picture, bool selected) {
+QPixmap DrawTile(int w, int h, const QString& caption, const QImage* picture, bool selected, bool unreadable) {
   QImage tile(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
   tile.fill(Qt::white);
   QPainter p(&tile);
@@ -23,7 +23,12 @@ QPixmap DrawTile(int w, int h, const QString& caption, const QImage* picture, bo
   p.setPen(Qt::black);
   p.drawText(QRect(5, 3, std::max(w - 5, 1), std::max(h - 3, 1)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
              caption);
-  if (picture && !picture->isNull()) {
+  if (unreadable) {
+    const QRect area(4, 19, w - 9, h - 24);
+    p.fillRect(area, QColor(128, 128, 128));
+    p.setPen(Qt::white);
+    p.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, "nicht lesbar");
+  } else if (picture && !picture->isNull()) {
     p.drawImage(QRect(4, 19, w - 9, h - 24), *picture);
   }
   p.end();
@@ -64,14 +69,28 @@ void TTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const int row = index.row();
   if (row < 0)
     return;
+  // Painting loads what the entry shows: a row of another kind or a damaged
+  // one must not end the program, the tile says it cannot be read.
   QImage picture;
-  if (TTextureMedia* medium = FMedium(*FList, row))
-    if (const TBitmap* thumbnail = medium->GetThumbnail(); thumbnail && !thumbnail->Empty())
-      picture = QImage(thumbnail->Pixels.data(), thumbnail->Width, thumbnail->Height, thumbnail->Width * 3,
-                       QImage::Format_BGR888);
-  const QPixmap tile = DrawTile(option.rect.width(), option.rect.height(), index.data().toString(),
-                                picture.isNull() ? nullptr : &picture, option.state.testFlag(QStyle::State_Selected));
-  painter->drawPixmap(option.rect.topLeft(), tile);
+  bool unreadable = false;
+  try {
+    if (TTextureMedia* medium = FMedium(*FList, row))
+      if (const TBitmap* thumbnail = medium->GetThumbnail(); thumbnail && !thumbnail->Empty())
+        picture = QImage(thumbnail->Pixels.data(), thumbnail->Width, thumbnail->Height, thumbnail->Width * 3,
+                         QImage::Format_BGR888);
+    const TDBRef* ref = FList->Ref(row);
+    unreadable = ref && !ref->Target() && System && System->Database && System->Database->Unreadable(ref->GUID);
+  } catch (...) {
+    unreadable = true;
+  }
+  try {
+    const QPixmap tile =
+        DrawTile(option.rect.width(), option.rect.height(), index.data().toString(),
+                 picture.isNull() ? nullptr : &picture, option.state.testFlag(QStyle::State_Selected), unreadable);
+    painter->drawPixmap(option.rect.topLeft(), tile);
+  } catch (...) {
+    // Nothing to draw with: the cell stays as it was.
+  }
 }
 
 int ThemeTileHeight(int clientWidth, int columns) {

@@ -14,8 +14,10 @@ class TTextureMedia;
 
 // A w x h tile: white, a rounded card (blue when selected, else pale cyan)
 // from (1, 1) to (w - 2, h - 2), the caption in black at (5, 3) and, when
-// given, the picture stretched into (4, 19) to (w - 5, h - 5).
-QPixmap DrawTile(int w, int h, const QString& caption, const QImage* picture, bool selected);
+// given, the picture stretched into (4, 19) to (w - 5, h - 5). An unreadable
+// entry shows "nicht lesbar" on grey in the picture's place.
+QPixmap DrawTile(int w, int h, const QString& caption, const QImage* picture, bool selected,
+                 bool unreadable = false);
 
 // The medium whose thumbnail shows on a design's tile. An entry whose
 // reference has no target loads its design and keeps the design's background
@@ -25,6 +27,8 @@ TTextureMedia* ThemeTileMedium(TLibraryList& list, int row);
 
 // Each entry of a tiled list as a tile of its cell's size, with the
 // thumbnail of the medium the lookup gives for its row (none: no picture).
+// An entry whose stored row cannot be read shows as unreadable; no failure
+// leaves the paint handler.
 class TTileDelegate : public QStyledItemDelegate {
   Q_OBJECT
 public:

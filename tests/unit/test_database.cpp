@@ -136,8 +136,14 @@ TEST_F(DatabaseTest, LoadRoundTripsThroughAFreshDatabaseAndTheCacheKeepsIdentity
   auto* again = LoadAs<TTestItem>(*Db, 1234567890123LL);
   EXPECT_EQ(again, loaded);
   EXPECT_EQ(TTestItem::Alive, aliveBefore + 1) << "the second fresh instance is disposed";
-  EXPECT_THROW(LoadAs<TTestFont>(*Db, 1234567890123LL), EInvalidCast);
   EXPECT_TRUE(LogLines.Lines.empty());
+  // Another class asked for under a cached GUID: nothing (no exception), one
+  // line in the log however often it is asked, and the cached instance stays.
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(LoadAs<TTestFont>(*Db, 1234567890123LL), nullptr);
+  EXPECT_EQ(LogLines.Lines,
+            std::vector<std::string>{"Loading failed: 1234567890123 of class TFont: the row is of kind TSong"});
+  EXPECT_EQ(LoadAs<TTestItem>(*Db, 1234567890123LL), loaded);
 }
 
 TEST_F(DatabaseTest, LoadOfNoGUIDAndOfAMissingRow) {
