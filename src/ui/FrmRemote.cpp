@@ -1,0 +1,163 @@
+// The "Fernsteuerung" window.
+#include "ui/FrmRemote.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "app/USystem.h"
+#include "platform/Dialogs.h"
+#include "ui/FrmMain.h"
+#include "ui/LibraryList.h"
+
+namespace halvyn {
+
+TRemoteForm::TRemoteForm(TMainForm* mainForm, QWidget* parent) : QDialog(parent), Server(Host, Auth) {
+  setObjectName("RemoteForm");
+  setWindowTitle("Fernsteuerung");
+  setAccessibleName("Fernsteuerung");
+
+  auto* layout = new QVBoxLayout(this);
+  auto* intro = new QLabel("Mit der Fernsteuerung lässt sich die Liveanzeige von einem Telefon oder Tablet im "
+                           "lokalen Netz weiterschalten. Die Bühnenansicht und das Overlay für den Livestream "
+                           "können ein eigenes Passwort bekommen, das nur zum Lesen berechtigt.",
+                           this);
+  intro->setWordWrap(true);
+  layout->addWidget(intro);
+  auto* form = new QFormLayout();
+  layout->addLayout(form);
+  cbRemoteEnabled = new QCheckBox("Fernsteuerung einschalten", this);
+  cbRemoteEnabled->setObjectName("cbRemoteEnabled");
+  cbRemoteEnabled->setAccessibleName("Fernsteuerung einschalten");
+  form->addRow(cbRemoteEnabled);
+  edRemotePort = new QSpinBox(this);
+  edRemotePort->setObjectName("edRemotePort");
+  edRemotePort->setAccessibleName("Port");
+  edRemotePort->setRange(1024, 65535);
+  form->addRow("Port", edRemotePort);
+  edRemotePassword = new QLineEdit(this);
+  edRemotePassword->setObjectName("edRemotePassword");
+  edRemotePassword->setAccessibleName("Passwort");
+  edRemotePassword->setEchoMode(QLineEdit::Password);
+  form->addRow("Passwort", edRemotePassword);
+  edRemoteReadOnlyPassword = new QLineEdit(this);
+  edRemoteReadOnlyPassword->setObjectName("edRemoteReadOnlyPassword");
+  edRemoteReadOnlyPassword->setAccessibleName("Passwort für Bühne und Overlay");
+  edRemoteReadOnlyPassword->setEchoMode(QLineEdit::Password);
+  form->addRow("Passwort für Bühne\nund Overlay", edRemoteReadOnlyPassword);
+  lbRemoteAddress = new QLabel(this);
+  lbRemoteAddress->setObjectName("lbRemoteAddress");
+  lbRemoteAddress->setAccessibleName("Adresse");
+  lbRemoteAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lbRemoteAddress->setWordWrap(true);
+  form->addRow("Adresse", lbRemoteAddress);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setObjectName("bbRemote");
+  buttons->button(QDialogButtonBox::Cancel)->setText("Abbrechen");
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &TRemoteForm::Accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  Server.OnLog = [this](const std::string& line) { Log(line); };
+  if (mainForm) {
+    // The same refreshes the window makes after its own commands.
+    Host.OnLiveListChanged = [mainForm] { mainForm->RefreshViewList(mainForm->LiveviewList); };
+    Host.OnLiveStepped = [mainForm] { mainForm->LiveviewList->viewport()->update(); };
+  }
+}
+
+TRemoteForm::~TRemoteForm() { Server.Stop(); }
+
+void TRemoteForm::Log(const std::string& line) {
+  if (System)
+    System->Log(line);
+  else
+    std::cerr << line << '\n';
+}
+
+bool TRemoteForm::StartFromArguments(const QStringList& arguments) {
+  TRemoteSettings settings;
+  std::string error;
+  if (!RemoteSettingsFromArguments(arguments, settings, error)) {
+    if (!error.empty()) {
+      Log("Fernsteuerung: " + error);
+      return false;
+    }
+    settings = TRemoteSettings::Load();
+  }
+  if (!Apply(settings, error))
+    Log("Fernsteuerung: " + error);
+  return true;
+}
+
+bool TRemoteForm::Apply(const TRemoteSettings& settings, std::string& error) {
+  FSettings = settings;
+  Server.Stop();
+  if (!settings.Enabled)
+    return true;
+  if (settings.PasswordHash.empty()) {
+    error = "Ohne Passwort bleibt die Fernsteuerung aus";
+    return false;
+  }
+  Auth.SetPasswords(settings.PasswordHash, settings.ReadOnlyPasswordHash);
+  if (!Server.Start(static_cast<quint16>(settings.Port), error))
+    return false;
+  for (const std::string& address : Server.Addresses())
+    Log("Fernsteuerung: " + address);
+  return true;
+}
+
+void TRemoteForm::showEvent(QShowEvent* event) {
+  ShowSettings();
+  QDialog::showEvent(event);
+}
+
+void TRemoteForm::ShowSettings() {
+  cbRemoteEnabled->setChecked(FSettings.Enabled);
+  edRemotePort->setValue(FSettings.Port);
+  edRemotePassword->clear();
+  edRemoteReadOnlyPassword->clear();
+  edRemotePassword->setPlaceholderText(FSettings.PasswordHash.empty() ? "noch keines" : "unverändert");
+  edRemoteReadOnlyPassword->setPlaceholderText(FSettings.ReadOnlyPasswordHash.empty() ? "keines"
+                                                                                        : "unverändert");
+  QStringList addresses;
+  for (const std::string& address : Server.Addresses())
+    addresses << QString::fromStdString(address);
+  lbRemoteAddress->setText(Server.Running() ? addresses.join("\n") + "\nBühne: …/buehne   Overlay: …/overlay"
+                                            : "ausgeschaltet");
+}
+
+void TRemoteForm::Accept() {
+  TRemoteSettings settings = FSettings;
+  settings.Enabled = cbRemoteEnabled->isChecked();
+  settings.Port = edRemotePort->value();
+  // Only the stored forms are kept; the fields are emptied at once.
+  if (!edRemotePassword->text().isEmpty())
+    settings.PasswordHash = HashRemotePassword(edRemotePassword->text().toStdString());
+  if (!edRemoteReadOnlyPassword->text().isEmpty())
+    settings.ReadOnlyPasswordHash = HashRemotePassword(edRemoteReadOnlyPassword->text().toStdString());
+  edRemotePassword->clear();
+  edRemoteReadOnlyPassword->clear();
+  if (settings.Enabled && settings.PasswordHash.empty()) {
+    ShowMessage("Bitte ein Passwort für die Fernsteuerung festlegen.");
+    return;
+  }
+  std::string error;
+  const bool started = Apply(settings, error);
+  settings.Save();
+  if (!started) {
+    ShowMessage("Die Fernsteuerung konnte nicht starten: " + error);
+    ShowSettings();
+    return;
+  }
+  accept();
+}
+
+} // namespace halvyn
