@@ -75,6 +75,12 @@ public:
 
 protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
+    // A WebSocket handshake is taken as handled without an answer: the
+    // server's own upgrade then answers it and hands the socket to
+    // AcceptSocket, which checks path, origin and session.
+    for (const auto& [name, value] : request.headers())
+      if (name.compare("Upgrade", Qt::CaseInsensitive) == 0 && value.compare("websocket", Qt::CaseInsensitive) == 0)
+        return true;
     TRemoteResponse response;
     try {
       response = FService.Handle(FromQt(request));

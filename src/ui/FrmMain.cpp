@@ -559,7 +559,7 @@ QWidget* TMainForm::BuildInfoPanel() {
   QWidget* panel = TabPanel("tabInfoBox", "Info-Box", 0);
   QToolBar* bar = Bar(panel, "InfoBoxBar", 26);
   AddButton(bar, "bInfoBoxClear", "Info-Box leeren", 12, [this] { InfoBox->clear(); });
-  AddButton(bar, "bRemoteSettings", "Fernsteuerung", 0, [this] {
+  AddButton(bar, "bRemoteSettings", "Fernsteuerung", -1, [this] {
     if (OpenRemoteSettings)
       OpenRemoteSettings();
   });

@@ -51,13 +51,16 @@ TRemoteForm::TRemoteForm(TMainForm* mainForm, QWidget* parent) : QDialog(parent)
   edRemoteReadOnlyPassword->setObjectName("edRemoteReadOnlyPassword");
   edRemoteReadOnlyPassword->setAccessibleName("Passwort für Bühne und Overlay");
   edRemoteReadOnlyPassword->setEchoMode(QLineEdit::Password);
-  form->addRow("Passwort für Bühne\nund Overlay", edRemoteReadOnlyPassword);
+  edRemoteReadOnlyPassword->setToolTip("Ein eigenes Passwort für die Bühnenansicht und das Overlay:\n"
+                                       "es zeigt alles, schaltet aber nichts.");
+  form->addRow("Passwort nur zum Lesen", edRemoteReadOnlyPassword);
   lbRemoteAddress = new QLabel(this);
   lbRemoteAddress->setObjectName("lbRemoteAddress");
   lbRemoteAddress->setAccessibleName("Adresse");
   lbRemoteAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  lbRemoteAddress->setWordWrap(true);
   form->addRow("Adresse", lbRemoteAddress);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  setMinimumWidth(560);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName("bbRemote");
   buttons->button(QDialogButtonBox::Cancel)->setText("Abbrechen");
@@ -127,11 +130,15 @@ void TRemoteForm::ShowSettings() {
   edRemotePassword->setPlaceholderText(FSettings.PasswordHash.empty() ? "noch keines" : "unverändert");
   edRemoteReadOnlyPassword->setPlaceholderText(FSettings.ReadOnlyPasswordHash.empty() ? "keines"
                                                                                         : "unverändert");
-  QStringList addresses;
-  for (const std::string& address : Server.Addresses())
-    addresses << QString::fromStdString(address);
-  lbRemoteAddress->setText(Server.Running() ? addresses.join("\n") + "\nBühne: …/buehne   Overlay: …/overlay"
-                                            : "ausgeschaltet");
+  QStringList lines;
+  for (const std::string& address : Server.Addresses()) {
+    const QString base = QString::fromStdString(address);
+    lines << "Fernbedienung: " + base << "Bühne: " + base + "buehne" << "Overlay: " + base + "overlay";
+  }
+  lbRemoteAddress->setText(Server.Running() ? lines.join("\n") : "ausgeschaltet");
+  // The window grows with the address lines.
+  layout()->activate();
+  resize(sizeHint().expandedTo(size()));
 }
 
 void TRemoteForm::Accept() {

@@ -94,6 +94,9 @@ public:
         FProcess.kill();
       FProcess.waitForFinished(2000);
     }
+    // The browser's helper processes may still write into the profile for a moment.
+    for (int i = 0; i < 20 && !FProfile.remove(); ++i)
+      Pump(100);
   }
 
   // Sends a DevTools command and waits for its answer (the "result" object);

@@ -125,6 +125,9 @@ private slots:
 
     const QString stage = browser.Open(base + "/buehne");
     QVERIFY(browser.WaitFor(stage, "document.body.dataset.revision"));
+    // Both pages follow the changes over their WebSocket (not by asking again).
+    QTRY_COMPARE_WITH_TIMEOUT(remote.Server.Clients(), 2, 5000);
+    QCOMPARE(browser.Eval(phone, "document.getElementById('status').textContent").toString(), QString("verbunden"));
     QCOMPARE(browser.Eval(stage, "document.getElementById('title').textContent").toString(), QString("Großer Gott"));
 
     // "Vor" on the phone: the output window changes, the stage shows the slide.
