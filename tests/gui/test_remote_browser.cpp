@@ -4,8 +4,16 @@
 // a command without a session gets 401 and changes nothing, and after the
 // login a click on "Vor" steps the live view: the output window's pixels
 // change and the open stage page shows the new slide. Skipped without chromium.
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +45,7 @@ class RemoteBrowserTest : public QObject {
   TQtMessageHandler Messages;
 
 private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init() {
     Previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(Dir.path()));
@@ -154,6 +163,64 @@ private slots:
       browser.Screenshot(stage, QString::fromUtf8(folder) + "/buehne.png");
     }
     browser.Stop();
+    form.close();
+  }
+
+  // The window "Fernsteuerung": switched on with a port and a password, the
+  // server runs, the settings hold only the password's salted key, and the
+  // window shows the address; switched off, nothing listens any more.
+  void theSettingsWindowSwitchesTheServerAndKeepsOnlyTheKey() {
+    QSettings().remove("Remote");
+    TOutputForm output;
+    TMainForm form(&output);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TRemoteForm remote(&form);
+    QVERIFY(remote.StartFromArguments({"halvyn"}));
+    QVERIFY2(!remote.Server.Running(), "off by default");
+    bool opened = false;
+    form.OpenRemoteSettings = [&] {
+      opened = true;
+      remote.show();
+    };
+    auto* button = form.findChild<QWidget*>("bRemoteSettings");
+    QVERIFY(button);
+    QCOMPARE(button->accessibleName(), QString("Fernsteuerung"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(opened);
+    QVERIFY(QTest::qWaitForWindowExposed(&remote));
+    QCOMPARE(remote.lbRemoteAddress->text(), QString("ausgeschaltet"));
+
+    auto ok = [&] {
+      QTest::mouseClick(remote.findChild<QDialogButtonBox*>("bbRemote")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    };
+    const quint16 port = FreePort();
+    remote.cbRemoteEnabled->setChecked(true);
+    remote.edRemotePort->setValue(port);
+    QTest::keyClicks(remote.edRemotePassword, "Orgel 7");
+    ok();
+    QVERIFY(remote.Server.Running());
+    QCOMPARE(remote.Server.Port(), port);
+    QVERIFY(!remote.isVisible());
+    QSettings settings;
+    QVERIFY(settings.value("Remote/Enabled").toBool());
+    const QString stored = settings.value("Remote/PasswordHash").toString();
+    QVERIFY(stored.startsWith("pbkdf2-sha256$"));
+    QVERIFY(VerifyRemotePassword("Orgel 7", stored.toStdString()));
+    QFile file(settings.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(!file.readAll().contains("Orgel"), "the password is nowhere in the settings file");
+
+    remote.show();
+    QVERIFY(remote.edRemotePassword->text().isEmpty());
+    QCOMPARE(remote.edRemotePassword->placeholderText(), QString("unverändert"));
+    QVERIFY(remote.lbRemoteAddress->text().contains(":" + QString::number(port) + "/buehne"));
+    remote.cbRemoteEnabled->setChecked(false);
+    ok();
+    QVERIFY(!remote.Server.Running());
+    QTcpServer again;
+    QVERIFY2(again.listen(QHostAddress::Any, port), "the port is free again");
+    QVERIFY2(QSettings().value("Remote/PasswordHash").toString() == stored, "switching off keeps the password");
     form.close();
   }
 };
