@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QCryptographicHash>
+#include <QHostAddress>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
@@ -72,7 +73,22 @@ void TRemoteAuth::SetPasswords(const std::string& controlHash, const std::string
   FSessions.clear();
 }
 
-TRemoteAuth::TLoginResult TRemoteAuth::Login(const std::string& password, const std::string& peer) {
+TRemoteAuth::TLoginResult TRemoteAuth::Login(const std::string& password, const std::string& address) {
+  // One device on IPv6 can take any address of its /64 network: the brake
+  // holds the whole network.
+  std::string peer = address;
+  QHostAddress host;
+  if (host.setAddress(QString::fromStdString(address)) && host.protocol() == QAbstractSocket::IPv6Protocol) {
+    bool mapped = false;
+    host.toIPv4Address(&mapped);
+    if (!mapped) {
+      const Q_IPV6ADDR bytes = host.toIPv6Address();
+      QByteArray network;
+      for (int i = 0; i < 8; ++i)
+        network.append(static_cast<char>(bytes[i]));
+      peer = network.toHex().toStdString() + "::/64";
+    }
+  }
   const auto now = Now();
   Prune(now);
   TLoginResult result;
@@ -83,9 +99,9 @@ TRemoteAuth::TLoginResult TRemoteAuth::Login(const std::string& password, const 
         std::chrono::ceil<std::chrono::seconds>(brake.LockedUntil - now).count());
     return result;
   }
-  if (!FControlHash.empty() && VerifyRemotePassword(password, FControlHash))
+  if (!FControlHash.empty() && Verify(password, FControlHash))
     result.Role = TRemoteRole::Control;
-  else if (!FReadOnlyHash.empty() && VerifyRemotePassword(password, FReadOnlyHash))
+  else if (!FReadOnlyHash.empty() && Verify(password, FReadOnlyHash))
     result.Role = TRemoteRole::ReadOnly;
   if (result.Role == TRemoteRole::None) {
     brake.Failures = std::min(brake.Failures + 1, 30);

@@ -42,6 +42,7 @@ public:
     TRemoteRole Role = TRemoteRole::None;
     int RetryAfter = 0;     // seconds to wait when 429
   };
+  // peer: the client's address; IPv6 addresses of one /64 network count as one.
   TLoginResult Login(const std::string& password, const std::string& peer);
   // The role of a session token, None for an unknown or expired one. A known
   // session's idle time starts again.
@@ -51,6 +52,9 @@ public:
 
   // Replaceable for tests.
   std::function<TClock::time_point()> Now = [] { return TClock::now(); };
+  // Checks a password against a stored form; the server runs it off the
+  // user interface thread (see OffThread.h).
+  std::function<bool(const std::string& password, const std::string& stored)> Verify = VerifyRemotePassword;
   std::chrono::seconds SessionIdle{std::chrono::hours(8)};
   std::chrono::seconds SessionMax{std::chrono::hours(24)};
   // Sessions kept at most; the oldest goes first.

@@ -15,6 +15,8 @@ namespace halvyn {
 // Largest body of an API request and largest WebSocket message, in bytes.
 constexpr size_t RemoteMaxBody = 4096;
 constexpr size_t RemoteMaxMessage = 1024;
+// Most pages connected to /api/events at once.
+constexpr size_t RemoteMaxClients = 100;
 // Largest whole request (head and body) a connection may send before it is cut.
 constexpr size_t RemoteMaxRequest = 65536;
 

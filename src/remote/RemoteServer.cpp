@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include "remote/OffThread.h"
 #include "remote/RemoteProtocol.h"
 
 namespace halvyn {
@@ -82,12 +83,18 @@ protected:
       if (name.compare("Upgrade", Qt::CaseInsensitive) == 0 && value.compare("websocket", Qt::CaseInsensitive) == 0)
         return true;
     TRemoteResponse response;
+    const TRemoteRequest plain = FromQt(request);
+    const QPointer<QTcpSocket> alive(socket);
     try {
-      response = FService.Handle(FromQt(request));
+      response = FService.Handle(plain);
     } catch (const std::exception&) {
       response.Status = 500;
       response.Body = RemoteErrorJson("Interner Fehler");
     }
+    // A login waits for its password check while timers and network events
+    // go on: the client may have left meanwhile.
+    if (!alive || alive->state() != QAbstractSocket::ConnectedState)
+      return true;
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.Status));
     responder.writeHeader("Content-Type", QByteArray::fromStdString(response.ContentType));
@@ -118,6 +125,10 @@ TRemoteServer::TRemoteServer(TRemoteHost& host, TRemoteAuth& auth, QObject* pare
   FService.OnLog = [this](const std::string& line) {
     if (OnLog)
       OnLog(line);
+  };
+  // The key derivation takes long enough to cost frames on this thread.
+  FAuth.Verify = [](const std::string& password, const std::string& stored) {
+    return WaitOffThread<bool>([&] { return VerifyRemotePassword(password, stored); });
   };
 }
 
@@ -189,8 +200,9 @@ void TRemoteServer::AcceptSocket() {
     if (handshake.Header("Origin").empty() && !socket->origin().isEmpty())
       handshake.Headers.emplace_back("Origin", socket->origin().toStdString());
     const TRemoteRole role = FService.AuthorizeEvents(handshake);
-    if (role == TRemoteRole::None) {
-      socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "Nicht angemeldet");
+    if (role == TRemoteRole::None || FClients.size() >= RemoteMaxClients) {
+      socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                    role == TRemoteRole::None ? "Nicht angemeldet" : "Zu viele Verbindungen");
       socket->deleteLater();
       continue;
     }

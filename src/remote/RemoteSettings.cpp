@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSettings>
 
+#include "remote/OffThread.h"
 #include "remote/RemoteAuth.h"
 
 namespace halvyn {
@@ -89,11 +90,11 @@ bool RemoteSettingsFromArguments(const QStringList& arguments, TRemoteSettings& 
   TRemoteSettings result;
   result.Enabled = true;
   result.Port = number;
-  result.PasswordHash = HashRemotePassword(password);
+  result.PasswordHash = WaitOffThread<std::string>([&] { return HashRemotePassword(password); });
   if (!readOnlyFile.isEmpty()) {
     if (!ReadPasswordFile(readOnlyFile, password, error))
       return false;
-    result.ReadOnlyPasswordHash = HashRemotePassword(password);
+    result.ReadOnlyPasswordHash = WaitOffThread<std::string>([&] { return HashRemotePassword(password); });
   }
   settings = result;
   return true;

@@ -10,14 +10,48 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <QImage>
+#include <QPixmap>
+
 #include <iostream>
+
+#ifdef HALVYN_HAVE_QRENCODE
+#include <qrencode.h>
+#endif
 
 #include "app/USystem.h"
 #include "platform/Dialogs.h"
+#include "remote/OffThread.h"
 #include "ui/FrmMain.h"
 #include "ui/LibraryList.h"
 
 namespace halvyn {
+
+namespace {
+// The text as a QR code of 4-pixel modules with the quiet zone of four
+// modules; a null image when it cannot be made.
+QImage QrCode(const QString& text) {
+#ifdef HALVYN_HAVE_QRENCODE
+  QRcode* code = QRcode_encodeString(text.toUtf8().constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+  if (!code)
+    return {};
+  const int modules = code->width, border = 4, scale = 4;
+  QImage image((modules + 2 * border) * scale, (modules + 2 * border) * scale, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  for (int y = 0; y < modules; ++y)
+    for (int x = 0; x < modules; ++x)
+      if (code->data[y * modules + x] & 1)
+        for (int dy = 0; dy < scale; ++dy)
+          for (int dx = 0; dx < scale; ++dx)
+            image.setPixel((x + border) * scale + dx, (y + border) * scale + dy, qRgb(0, 0, 0));
+  QRcode_free(code);
+  return image;
+#else
+  (void)text;
+  return {};
+#endif
+}
+} // namespace
 
 TRemoteForm::TRemoteForm(TMainForm* mainForm, QWidget* parent) : QDialog(parent), Server(Host, Auth) {
   setObjectName("RemoteForm");
@@ -59,6 +93,10 @@ TRemoteForm::TRemoteForm(TMainForm* mainForm, QWidget* parent) : QDialog(parent)
   lbRemoteAddress->setAccessibleName("Adresse");
   lbRemoteAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
   form->addRow("Adresse", lbRemoteAddress);
+  imgRemoteQr = new QLabel(this);
+  imgRemoteQr->setObjectName("imgRemoteQr");
+  imgRemoteQr->setAccessibleName("QR-Code der Fernbedienung");
+  form->addRow(imgRemoteQr);
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   setMinimumWidth(560);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -90,6 +128,8 @@ bool TRemoteForm::StartFromArguments(const QStringList& arguments) {
   std::string error;
   if (!RemoteSettingsFromArguments(arguments, settings, error)) {
     if (!error.empty()) {
+      // Also on the error output: a computer started with these options is often unattended.
+      std::cerr << "Fernsteuerung: " << error << '\n';
       Log("Fernsteuerung: " + error);
       return false;
     }
@@ -136,6 +176,10 @@ void TRemoteForm::ShowSettings() {
     lines << "Fernbedienung: " + base << "Bühne: " + base + "buehne" << "Overlay: " + base + "overlay";
   }
   lbRemoteAddress->setText(Server.Running() ? lines.join("\n") : "ausgeschaltet");
+  const std::vector<std::string> addresses = Server.Addresses();
+  const QImage code = addresses.empty() ? QImage() : QrCode(QString::fromStdString(addresses.front()));
+  imgRemoteQr->setPixmap(QPixmap::fromImage(code));
+  imgRemoteQr->setVisible(!code.isNull());
   // The window grows with the address lines.
   layout()->activate();
   resize(sizeHint().expandedTo(size()));
@@ -146,10 +190,14 @@ void TRemoteForm::Accept() {
   settings.Enabled = cbRemoteEnabled->isChecked();
   settings.Port = edRemotePort->value();
   // Only the stored forms are kept; the fields are emptied at once.
+  auto hash = [](const QString& password) {
+    const std::string text = password.toStdString();
+    return WaitOffThread<std::string>([&] { return HashRemotePassword(text); });
+  };
   if (!edRemotePassword->text().isEmpty())
-    settings.PasswordHash = HashRemotePassword(edRemotePassword->text().toStdString());
+    settings.PasswordHash = hash(edRemotePassword->text());
   if (!edRemoteReadOnlyPassword->text().isEmpty())
-    settings.ReadOnlyPasswordHash = HashRemotePassword(edRemoteReadOnlyPassword->text().toStdString());
+    settings.ReadOnlyPasswordHash = hash(edRemoteReadOnlyPassword->text());
   edRemotePassword->clear();
   edRemoteReadOnlyPassword->clear();
   if (settings.Enabled && settings.PasswordHash.empty()) {

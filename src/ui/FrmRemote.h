@@ -48,6 +48,7 @@ public:
   QLineEdit* edRemotePassword = nullptr;
   QLineEdit* edRemoteReadOnlyPassword = nullptr;
   QLabel* lbRemoteAddress = nullptr;
+  QLabel* imgRemoteQr = nullptr; // the Fernbedienung's address as a QR code (when built with libqrencode)
 
 private:
   void ShowSettings();

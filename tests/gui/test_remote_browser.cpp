@@ -26,7 +26,11 @@
 #include "ui/FrmMain.h"
 #include "ui/FrmOutput.h"
 #include "ui/FrmRemote.h"
+#include "remote/OffThread.h"
+#include "remote/RemoteServer.h"
 #include "ui/LibraryList.h"
+
+#include <thread>
 
 using namespace halvyn;
 
@@ -164,6 +168,63 @@ private slots:
     }
     browser.Stop();
     form.close();
+  }
+
+  // A password's key derivation runs off the user interface thread: timers
+  // (the frame loop) keep running meanwhile. A client that leaves while its
+  // login is checked leaves a server that goes on working.
+  void aLoginCheckKeepsTheTimersAndSurvivesItsClientLeaving() {
+    TAppRemoteHost host;
+    TRemoteAuth auth;
+    TRemoteServer server(host, auth);
+    auth.SetPasswords(HashRemotePassword("pw", 1000), "");
+    std::string error;
+    QVERIFY(server.Start(0, error, QHostAddress::LocalHost));
+    int ticks = 0, ticksDuringCheck = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    int checks = 0;
+    std::function<void()> onCheckStarted;
+    auth.Verify = [&](const std::string& password, const std::string& stored) {
+      ++checks;
+      if (onCheckStarted)
+        std::exchange(onCheckStarted, nullptr)();
+      const int before = ticks;
+      const bool ok = WaitOffThread<bool>([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return VerifyRemotePassword(password, stored);
+      });
+      ticksDuringCheck = ticks - before;
+      return ok;
+    };
+    auto login = [&](QTcpSocket& client) {
+      client.connectToHost(QHostAddress::LocalHost, server.Port());
+      QVERIFY(client.waitForConnected(3000));
+      const QByteArray body = R"({"password":"pw"})";
+      client.write("POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                   "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    };
+    {
+      QTcpSocket leaving;
+      bool left = false;
+      // Leaves 100 ms into the check (the timer fires inside its wait).
+      onCheckStarted = [&] {
+        QTimer::singleShot(100, [&] {
+          leaving.abort();
+          left = true;
+        });
+      };
+      login(leaving);
+      QTRY_COMPARE(checks, 1);
+      QVERIFY(left);
+      QVERIFY2(ticksDuringCheck >= 20, qPrintable(QString::number(ticksDuringCheck) + " ticks in 400 ms"));
+    }
+    QTcpSocket staying;
+    login(staying);
+    QTRY_VERIFY_WITH_TIMEOUT(staying.bytesAvailable() > 0 && staying.peek(64).startsWith("HTTP/1.1 200"), 5000);
+    QCOMPARE(checks, 2);
   }
 
   // The window "Fernsteuerung": switched on with a port and a password, the

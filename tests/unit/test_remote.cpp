@@ -230,6 +230,11 @@ TEST_F(RemoteServiceTest, FailedLoginsMakeTheAddressWaitLongerEachTime) {
   EXPECT_EQ(login("falsch").Status, 401);
   EXPECT_EQ(login("Orgel 7").Headers[0].second, "1") << "a good login cleared the count";
 
+  // A device on IPv6 may take any address of its /64 network: the brake holds all of them.
+  EXPECT_EQ(login("falsch", "fd00:1:2:3::1").Status, 401);
+  EXPECT_EQ(login("Orgel 7", "fd00:1:2:3:abcd::77").Status, 429);
+  EXPECT_EQ(login("Orgel 7", "fd00:1:2:4::1").Status, 200) << "another network";
+
   // The wait never exceeds a minute.
   for (int i = 0; i < 12; ++i) {
     Clock += std::chrono::minutes(2);
