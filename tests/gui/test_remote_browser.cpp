@@ -162,9 +162,17 @@ private slots:
                               QString("0|2|0|1|0"), 5000);
     QVERIFY(browser.WaitFor(stage, "document.getElementById('current').textContent === 'Refrain'", 3000));
 
+    // The overlay: the live slide as a lower third on a transparent page.
+    const QString overlay = browser.Open(base + "/overlay");
+    QVERIFY(browser.WaitFor(overlay, "document.getElementById('third').textContent === 'Refrain' &&"
+                                     " document.getElementById('third').classList.contains('shown')"));
+    QCOMPARE(browser.Eval(overlay, "getComputedStyle(document.body).backgroundColor").toString(),
+             QString("rgba(0, 0, 0, 0)"));
+
     if (const QByteArray folder = qgetenv("HALVYN_SCREENSHOTS"); !folder.isEmpty()) {
       browser.Screenshot(phone, QString::fromUtf8(folder) + "/remote.png");
       browser.Screenshot(stage, QString::fromUtf8(folder) + "/buehne.png");
+      browser.Screenshot(overlay, QString::fromUtf8(folder) + "/overlay.png");
     }
     browser.Stop();
     form.close();
