@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/UCommands.h"
 #include "app/USystem.h"
@@ -87,7 +88,8 @@ TRemoteState TAppRemoteHost::State() {
     return state;
   state.Entry = LiveEntry();
   state.Title = live->GetItem()->Name;
-  state.Language = RemoteLanguageOf(live->Mode);
+  if (dynamic_cast<TSong*>(live->GetItem()))
+    state.Language = RemoteLanguageOf(live->Mode);
   state.Text = SlideOf(*live);
   for (const std::string& stateText : ItemSteps(*live, System->ListBlankSteps)) {
     TItemControl step;
@@ -236,14 +238,23 @@ std::string TAppRemoteHost::Fingerprint() {
     }
   if (TItemControl* live = LiveControl())
     print += "|" + std::to_string(reinterpret_cast<uintptr_t>(live->GetItem())) + "|" + live->StateText();
-  if (System->LiveView)
-    print += "|" + std::to_string(System->LiveView->ChangeTime);
+  if (System->LiveView) {
+    // Days since 1899 to the nanosecond's order: every change has its own stamp.
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "|%.12f", System->LiveView->ChangeTime);
+    print += stamp;
+  }
   if (GetScreenMode)
     print += "|" + GetScreenMode();
   return print;
 }
 
 void TAppRemoteHost::CheckForChange() {
+  // Nobody listens while the server is off.
+  if (!OnChanged) {
+    FLastFingerprint.clear();
+    return;
+  }
   std::string print = Fingerprint();
   if (print == FLastFingerprint)
     return;
