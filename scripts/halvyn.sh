@@ -19,6 +19,7 @@ PACKAGES=(
   libsqlite3-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libgl-dev libglu1-mesa-dev
+  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
 )

@@ -560,6 +560,10 @@ QWidget* TMainForm::BuildInfoPanel() {
   QWidget* panel = TabPanel("tabInfoBox", "Info-Box", 0);
   QToolBar* bar = Bar(panel, "InfoBoxBar", 26);
   AddButton(bar, "bInfoBoxClear", "Info-Box leeren", 12, [this] { InfoBox->clear(); });
+  AddButton(bar, "bRemoteSettings", "Fernsteuerung", -1, [this] {
+    if (OpenRemoteSettings)
+      OpenRemoteSettings();
+  });
   InfoBox = new QListWidget(panel);
   InfoBox->setObjectName("InfoBox");
   InfoBox->setAccessibleName("InfoBox");

@@ -48,6 +48,7 @@ public:
   // Hooks to the other windows, set by the program entry.
   std::function<void(TSong*)> OpenSongEditor;   // nullptr: a new song
   std::function<void(TTheme*)> OpenThemeEditor; // nullptr: a new design
+  std::function<void()> OpenRemoteSettings;     // the "Fernsteuerung" window
 
   // The keys of the live view: Page Up/Down step it, Escape hides the output
   // window, F10 shows or hides it, F11 switches it to full screen and back.

@@ -22,6 +22,7 @@
 #include "ui/FrmEditTheme.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmOutput.h"
+#include "ui/FrmRemote.h"
 #include "ui/FrmSelectMedia.h"
 
 int main(int argc, char* argv[]) {
@@ -95,6 +96,9 @@ int main(int argc, char* argv[]) {
     themeForm.OnMediaSaved = [&mainForm] { mainForm.RefreshLibraryList(mainForm.MediaList, "#"); };
     themeForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
     mediaForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
+    halvyn::TRemoteForm remoteForm(&mainForm, &mainForm);
+    mainForm.OpenRemoteSettings = [&remoteForm] { remoteForm.show(); };
+    remoteForm.StartFromArguments(QApplication::arguments());
     result = QApplication::exec();
   }
   halvyn::DoneTextKit();
