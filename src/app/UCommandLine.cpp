@@ -65,6 +65,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.RemotePort = static_cast<int>(port);
     } else if (argument == "--remote-password-file") {
       line.RemotePasswordFile = value("--remote-password-file");
+    } else if (argument == "--remote-readonly-password-file") {
+      line.RemoteReadOnlyPasswordFile = value("--remote-readonly-password-file");
+    } else if (argument.rfind("--remote-password", 0) == 0 || argument.rfind("--remote-readonly-password", 0) == 0) {
+      // A password on the command line would show in every process list.
+      line.Error = "Ein Passwort wird nur aus einer Datei gelesen (--remote-password-file DATEI).";
     } else if (IsQtOptionWithValue(argument)) {
       ++i;
     } else if (!argument.empty() && argument[0] == '-') {
@@ -99,6 +104,8 @@ std::string HelpText() {
          "  --library ORDNER                den Bibliotheksordner angeben\n"
          "  --remote-port PORT              die Fernsteuerung für diesen Lauf einschalten\n"
          "  --remote-password-file DATEI    Passwort der Fernsteuerung (erste Zeile der Datei)\n"
+         "  --remote-readonly-password-file DATEI\n"
+         "                                  Passwort nur zum Ansehen (Bühne, Overlay)\n"
          "  -h, --help                      diese Hilfe anzeigen\n"
          "  -v, --version                   die Version anzeigen\n";
 }

@@ -20,6 +20,7 @@ struct TCommandLine {
   std::string ServiceFile;         // a plain argument ending in ".gdablauf"
   int RemotePort = 0;              // --remote-port PORT; 0 = not asked for
   std::string RemotePasswordFile;  // --remote-password-file FILE
+  std::string RemoteReadOnlyPasswordFile; // --remote-readonly-password-file FILE
   std::string Error;               // German, for the terminal; empty when the line was understood
 };
 

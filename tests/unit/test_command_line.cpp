@@ -27,6 +27,8 @@ TEST(CommandLine, ReadsOptionsAndPlainArguments) {
       {{"-platform", "offscreen", "lib"}, "lib", "", "", 0, false, false},
       {{"--remote-port", "8080", "--remote-password-file", "pw"}, "", "", "", 8080, false, false},
       {{"--remote-port", "8080"}, "", "", "--remote-port braucht", 8080, false, false},
+      {{"--remote-password=geheim"}, "", "", "nur aus einer Datei", 0, false, false},
+      {{"--remote-port", "1", "--remote-password-file", "a", "--remote-readonly-password-file", "b"}, "", "", "", 1, false, false},
       {{"--remote-port", "80x"}, "", "", "Ungültiger Port", 0, false, false},
       {{"--remote-port", "70000", "--remote-password-file", "pw"}, "", "", "Ungültiger Port", 0, false, false},
       {{"--library"}, "", "", "fehlt der Wert", 0, false, false},
