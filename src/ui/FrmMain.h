@@ -11,6 +11,7 @@
 #include "persistence/UReference.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QLineEdit;
@@ -24,8 +25,15 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QWidget;
+class QScreen;
+class QToolButton;
+class QLabel;
+class QAction;
 
 namespace halvyn {
+
+class TKeyFilter;
+class TKeyRouter;
 
 class TDockColumn;
 class TGLAreaWindow;
@@ -48,10 +56,13 @@ public:
   std::function<void(TSong*)> OpenSongEditor;   // nullptr: a new song
   std::function<void(TTheme*)> OpenThemeEditor; // nullptr: a new design
 
-  // The keys of the live view: Page Up/Down step it, Escape hides the output
-  // window, F10 shows or hides it, F11 switches it to full screen and back.
-  // Answers whether the key was one of them.
+  // A key stroke for the key router, as if pressed where no text is typed
+  // (see app/UKeyRouter.h). Answers whether the key was one of its keys.
   bool FormKeyUp(int key);
+  // The key router and the windows' key filter; other windows register with
+  // KeyFilter so that their keys go the same way.
+  std::unique_ptr<TKeyRouter> KeyRouter;
+  TKeyFilter* KeyFilter = nullptr;
 
   // Commands bound to the window's controls.
   void RefreshLibraryList(TLibraryList* list, const std::string& search);
@@ -100,6 +111,17 @@ public:
   TOutputForm* OutputForm = nullptr;
   QPlainTextEdit* InstantEdit = nullptr;
   QTimer* Timer = nullptr;
+  // The live area's screen mode controls (FrmMainLive.cpp).
+  QToolButton* bScreenModes = nullptr;
+  QAction* bScreenTransform = nullptr;
+  QLabel* lbScreenMode = nullptr; // the marker over the live area
+  QLabel* lbLiveNext = nullptr;   // what Page Down shows next
+  QToolButton* bShowOutput = nullptr;
+  // The output window on a screen (full screen); nullptr: the remembered or
+  // the best screen. Remembered in the Qt settings.
+  void PlaceOutput(QScreen* screen, bool fullScreen);
+  void RestoreOutputPlace();
+  void SaveOutputPlace();
   // The font panel.
   QWidget* pnEditFont = nullptr;
   QLineEdit* edFontName = nullptr;
@@ -134,14 +156,23 @@ private:
   void FontControlsChanged();
   void ShowColour(QPushButton* button, uint32_t color);
   void DestroySystem();
+  // FrmMainLive.cpp: the live area's controls and what follows a live change.
+  void BuildLiveControls(QToolBar* bar);
+  void BuildOutputMenu();
+  void WireLiveMenus();
+  void LoadOutputTransform();
+  void SaveOutputTransform();
+  void LiveChanged(int changes);
+  void ShowScreenMode();
+  void ShowLiveNext();
+  void ScreensChanged();
+  int FLiveSubscription = 0;
   void EmptyLists();
 
   bool FShown = false;
   bool FClosing = false;
   TLibraryList* FInstantEditList = nullptr;
   TReference FEditedFont; // the font style shown in the font panel
-  const QEvent* FLastKey = nullptr;   // the key release seen last, and where
-  QPointer<QWidget> FLastKeyWidget;
 };
 
 } // namespace halvyn

@@ -3,7 +3,6 @@
 // the output window, the main window, shown; then the design editor and the
 // media picker), and the message loop.
 #include <QApplication>
-#include <QKeyEvent>
 #include <QSurfaceFormat>
 
 #include <cfenv>
@@ -16,6 +15,7 @@
 #include "ui/FrmMain.h"
 #include "ui/FrmOutput.h"
 #include "ui/FrmSelectMedia.h"
+#include "ui/KeyFilter.h"
 
 int main(int argc, char* argv[]) {
   // Floating-point operations never trap: a division by zero gives an
@@ -43,7 +43,9 @@ int main(int argc, char* argv[]) {
         songForm.OpenNewSong();
     };
     songForm.OnSongSaved = [&mainForm] { mainForm.RefreshAfterSongChange(); };
-    songForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
+    // The song editor's keys are its text (letters mark blocks there); the
+    // page keys still step the live view.
+    mainForm.KeyFilter->AddWindow(&songForm, true);
     mainForm.showMaximized();
     halvyn::TThemeForm themeForm;
     halvyn::TSelectMediaForm mediaForm;
@@ -56,8 +58,9 @@ int main(int argc, char* argv[]) {
     };
     themeForm.OnThemeSaved = [&mainForm] { mainForm.RefreshLibraryList(mainForm.ThemeList, "#"); };
     themeForm.OnMediaSaved = [&mainForm] { mainForm.RefreshLibraryList(mainForm.MediaList, "#"); };
-    themeForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
-    mediaForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
+    mainForm.KeyFilter->AddWindow(&themeForm);
+    mainForm.KeyFilter->AddWindow(&mediaForm);
+    mainForm.RestoreOutputPlace();
     result = QApplication::exec();
   }
   halvyn::DoneTextKit();
