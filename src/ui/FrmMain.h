@@ -115,6 +115,7 @@ public:
   QToolButton* bScreenModes = nullptr;
   QAction* bScreenTransform = nullptr;
   QLabel* lbScreenMode = nullptr; // the marker over the live area
+  QAction* ScreenModeMarker = nullptr; // its place in the toolbar, shown with a mode
   QLabel* lbLiveNext = nullptr;   // what Page Down shows next
   QToolButton* bShowOutput = nullptr;
   // The output window on a screen (full screen); nullptr: the remembered or

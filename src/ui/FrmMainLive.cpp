@@ -88,8 +88,8 @@ void TMainForm::BuildLiveControls(QToolBar* bar) {
   lbScreenMode = new QLabel(bar);
   lbScreenMode->setObjectName("lbScreenMode");
   lbScreenMode->setStyleSheet("QLabel { background: #c0392b; color: white; font-weight: bold; padding: 2px 8px; }");
-  lbScreenMode->setVisible(false);
-  bar->addWidget(lbScreenMode);
+  ScreenModeMarker = bar->addWidget(lbScreenMode);
+  ScreenModeMarker->setVisible(false);
 }
 
 void TMainForm::WireLiveMenus() {
@@ -174,7 +174,7 @@ void TMainForm::ShowScreenMode() {
     if (entry->isCheckable())
       entry->setChecked(entry->objectName() == QString("ScreenMode%1").arg(mode));
   lbScreenMode->setText(mode == smNone ? QString() : QString::fromStdString(ScreenModeCaption(mode)).toUpper());
-  lbScreenMode->setVisible(mode != smNone);
+  ScreenModeMarker->setVisible(mode != smNone);
   bScreenModes->setAccessibleDescription(mode == smNone ? QString() : bScreenModes->text());
 }
 

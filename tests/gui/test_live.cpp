@@ -245,8 +245,7 @@ private slots:
     Form->activateWindow();
     QTRY_VERIFY(Form->isActiveWindow());
     if (taker == "dropdown") {
-      Form->cbFontFace->setEnabled(true);
-      Form->cbFontFace->window()->activateWindow();
+      Form->pnEditFont->setEnabled(true);
       Form->cbFontFace->setFocus();
       Form->cbFontFace->showPopup();
       QWidget* popup = QApplication::activePopupWidget();
@@ -285,16 +284,16 @@ private slots:
     TLive& live = *System->Live;
     TOGLContext* output = System->Renderer->GetTarget(0);
     QVERIFY(output);
-    live.GoToStep(1); // the first verse: text on the background
+    live.GoToStep(0); // the first verse: text on the background
     Settle();
     const QImage text = Picture(*Output);
     QVERIFY(Lit(text) > 0);
-    const int steps = Form->LiveviewList->count();
-    live.GoToStep(steps - 1); // the end step: the background alone
+    live.GoToStep(Form->LiveviewList->count() - 1); // the refrain
+    live.StepNext();                                 // the end step: the background alone
     Settle();
     const QImage plain = Picture(*Output);
     QVERIFY2(Differing(text, plain) > 50, "the text shows on the output");
-    live.GoToStep(1);
+    live.GoToStep(0);
     Settle();
 
     // Hintergrund: the background without any text, while the live view steps.
@@ -360,7 +359,7 @@ private slots:
     QCOMPARE(State(), QString("0|0|0|-1|0"));
     QCOMPARE(System->Live->LiveEntry(), 1);
     QCOMPARE(Form->ServiceList->currentRow(), 1);
-    QCOMPARE(Form->LiveviewList->count(), 4);
+    QCOMPARE(Form->LiveviewList->count(), 3); // the second song's steps
     // Back from the title step: the previous entry's end.
     Stroke(MainWindow(), Qt::Key_PageUp);
     QCOMPARE(LiveName(), QString("Erstes Lied"));
