@@ -120,7 +120,9 @@ public:
   QToolButton* bShowOutput = nullptr;
   // The output window on a screen (full screen); nullptr: the remembered or
   // the best screen. Remembered in the Qt settings.
-  void PlaceOutput(QScreen* screen, bool fullScreen);
+  // remember: the place is the one to come back to (not a stand-in for a
+  // screen that is gone).
+  void PlaceOutput(QScreen* screen, bool fullScreen, bool remember = true);
   void RestoreOutputPlace();
   void SaveOutputPlace();
   // The font panel.

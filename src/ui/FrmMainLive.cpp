@@ -42,6 +42,16 @@ QString ScreenCaption(const QScreen* screen) {
   return QString("%1 (%2 × %3)").arg(name).arg(r.width()).arg(r.height());
 }
 
+// The screen remembered by name; of several of one name (separate X
+// screens), the one of the remembered size and place.
+QScreen* RememberedScreen(const QString& name, const QRect& geometry) {
+  QScreen* found = nullptr;
+  for (QScreen* candidate : QGuiApplication::screens())
+    if (candidate->name() == name && (!found || candidate->geometry() == geometry))
+      found = candidate;
+  return found;
+}
+
 void Guard(const std::function<void()>& f) {
   try {
     f();
@@ -127,11 +137,12 @@ void TMainForm::WireLiveMenus() {
     lbLiveNext = new QLabel(bar);
     lbLiveNext->setObjectName("lbLiveNext");
     lbLiveNext->setAccessibleName("Als Nächstes");
-    lbLiveNext->setMinimumWidth(40);
-    lbLiveNext->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbLiveNext->setMinimumWidth(320);
+    lbLiveNext->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addSeparator();
     bar->addWidget(lbLiveNext);
   }
+  ShowScreenMode();
   BuildOutputMenu();
   connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { ScreensChanged(); });
   connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* gone) {
@@ -246,7 +257,7 @@ void TMainForm::BuildOutputMenu() {
   button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
-void TMainForm::PlaceOutput(QScreen* screen, bool fullScreen) {
+void TMainForm::PlaceOutput(QScreen* screen, bool fullScreen, bool remember) {
   if (!OutputForm || !screen)
     return;
   const QRect area = screen->geometry();
@@ -264,7 +275,8 @@ void TMainForm::PlaceOutput(QScreen* screen, bool fullScreen) {
     OutputForm->setGeometry(r);
   }
   OutputForm->raise();
-  SaveOutputPlace();
+  if (remember)
+    SaveOutputPlace();
 }
 
 void TMainForm::SaveOutputPlace() {
@@ -273,6 +285,7 @@ void TMainForm::SaveOutputPlace() {
   QSettings s = Store();
   const bool full = OutputForm->windowStates() & (Qt::WindowFullScreen | Qt::WindowMaximized);
   s.setValue("Output/Screen", OutputForm->screen() ? OutputForm->screen()->name() : QString());
+  s.setValue("Output/ScreenGeometry", OutputForm->screen() ? OutputForm->screen()->geometry() : QRect());
   s.setValue("Output/FullScreen", full);
   s.setValue("Output/Visible", OutputForm->isVisible());
   if (!full)
@@ -287,10 +300,7 @@ void TMainForm::RestoreOutputPlace() {
   const bool full = s.value("Output/FullScreen", false).toBool();
   const bool visible = s.value("Output/Visible", false).toBool();
   const QRect geometry = s.value("Output/Geometry").toRect();
-  QScreen* screen = nullptr;
-  for (QScreen* candidate : QGuiApplication::screens())
-    if (candidate->name() == name)
-      screen = candidate;
+  QScreen* screen = RememberedScreen(name, s.value("Output/ScreenGeometry").toRect());
   if (geometry.isValid())
     OutputForm->setGeometry(geometry);
   if (!visible)
@@ -310,15 +320,15 @@ void TMainForm::ScreensChanged() {
   if (!OutputForm)
     return;
   QScreen* own = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
-  const QString remembered = Store().value("Output/Screen").toString();
-  const bool rememberedFull = Store().value("Output/FullScreen", false).toBool();
+  QSettings s = Store();
+  const bool rememberedFull = s.value("Output/FullScreen", false).toBool();
   // A screen that comes back takes the output again.
-  for (QScreen* screen : QGuiApplication::screens())
-    if (screen->name() == remembered && screen != own && OutputForm->isVisible() &&
-        OutputForm->screen() != screen) {
-      PlaceOutput(screen, rememberedFull);
-      return;
-    }
+  QScreen* remembered =
+      RememberedScreen(s.value("Output/Screen").toString(), s.value("Output/ScreenGeometry").toRect());
+  if (remembered && remembered != own && OutputForm->isVisible() && OutputForm->screen() != remembered) {
+    PlaceOutput(remembered, rememberedFull);
+    return;
+  }
   if (!OutputForm->isVisible())
     return;
   const bool full = OutputForm->windowStates() & (Qt::WindowFullScreen | Qt::WindowMaximized);
@@ -327,10 +337,10 @@ void TMainForm::ScreensChanged() {
     // Another screen than the operator's, if there is one; else framed.
     for (QScreen* screen : screens)
       if (screen != own) {
-        PlaceOutput(screen, full);
+        PlaceOutput(screen, full, false);
         return;
       }
-    PlaceOutput(own, false);
+    PlaceOutput(own, false, false);
   }
 }
 
