@@ -9,6 +9,7 @@
 #include "content/UService.h"
 #include "content/USong.h"
 #include "content/UTheme.h"
+#include "content/UVideo.h"
 #include "platform/Clock.h"
 #include "render/UGL.h"
 #include "render/URenderer.h"
@@ -65,11 +66,38 @@ std::string ScreenModeCaption(TScreenMode mode) {
 
 TLive::TLive(TSystem& system) : FSystem(system) {}
 
-TLive::~TLive() { FEntryControl.SetTarget(nullptr); }
+TLive::~TLive() {
+  if (auto* video = FVideo.As<TVideo>())
+    video->SetPlaying(false);
+  FVideo.SetTarget(nullptr);
+  FEntryControl.SetTarget(nullptr);
+}
 
 TViewControl& TLive::View() const { return *FSystem.LiveView; }
 
+void TLive::FollowVideo() {
+  TVideo* video = nullptr;
+  if (TItemControl* current = View().Current(); current && current->GetItem() && FMode != smDisabled) {
+    TTheme* design = FSystem.Design.As<TTheme>();
+    auto* service = FSystem.Service.As<TService>();
+    if (FSystem.DesignPrecedence > 1 && service && service->Design())
+      design = service->Design();
+    if (TTheme* chosen = current->ChooseDesign(design))
+      video = dynamic_cast<TVideo*>(chosen->ResolvedBackground());
+  }
+  auto* playing = FVideo.As<TVideo>();
+  if (playing == video)
+    return; // a step within the item does not restart it
+  if (playing)
+    playing->SetPlaying(false);
+  FVideo.SetTarget(video);
+  if (video)
+    video->SetPlaying(true);
+}
+
 void TLive::Notify(int32_t changes) {
+  if (changes & (lcItem | lcStep | lcLanguage | lcMode))
+    FollowVideo();
   // A subscriber may unsubscribe while being told: tell a copy.
   const auto subscribers = FSubscribers;
   for (const auto& [id, f] : subscribers)

@@ -81,6 +81,9 @@ public:
   int32_t LiveEntry() const;
   // Forgets the live entry: what is live now came from elsewhere.
   void ForgetEntry();
+  // The live view was changed from elsewhere (an item from the library, the
+  // views exchanged, closed): the subscribers are told.
+  void Touch(int32_t changes) { Notify(changes); }
   // What Page Down shows next: the first line of the next step's slide (empty
   // when it shows no text), and the name of the entry that follows the live
   // entry (empty without one).
@@ -153,7 +156,10 @@ private:
   double FModeTime = -1e9;        // view clock of the last mode change (days)
   std::unique_ptr<TViewControl> FFrozen;  // the output's picture in smFreeze
   std::unique_ptr<TViewControl> FLeaving; // frozen picture to live view, after smFreeze
+  // Plays the video background of what the live view shows, pausing the one before.
+  void FollowVideo();
   TReference FEntryControl; // the control put live for the entry
+  TReference FVideo;        // the video background playing for the live view
   int32_t FEntry = -1;
   std::vector<std::pair<int32_t, std::function<void(int32_t)>>> FSubscribers;
   int32_t FNextId = 1;

@@ -96,8 +96,13 @@ public:
 
   // Draws the background medium over the whole picture.
   virtual void DrawBackground();
-  // Draws one field's text.
-  virtual void DrawText(int index, const std::string& text);
+  // Draws one field's text, its glyphs and block scaled by scale (0.5..1).
+  virtual void DrawText(int index, const std::string& text, double scale = 1.0);
+  // The largest scale from 1 down to 0.5 (in twentieths) at which every one of
+  // the texts fits the field whole on a target of that aspect: the lines as
+  // the text kit wraps them, no word wider than the field. 0.5 when none does
+  // (the text is then clipped as at any size); 1 when FitText is off.
+  double FitScale(int index, const std::vector<std::string>& texts, double targetAspect) const;
 
   void Dispose() override;
   void SaveToMemento(TMemento& memento) override;

@@ -921,6 +921,8 @@ void TMainForm::ToView(TLibraryList* list) {
     return;
   SelectionToView(*System, *view, list == LiveviewList);
   RefreshViewList(list);
+  if (list == LiveviewList)
+    System->Live->Touch(lcItem);
 }
 
 // ---- The views ----
@@ -951,6 +953,8 @@ void TMainForm::ViewClose(TLibraryList* list) {
   if (TViewControl* view = ViewOf(list)) {
     view->Clear();
     RefreshViewList(list);
+    if (list == LiveviewList)
+      System->Live->Touch(lcItem);
   }
 }
 
@@ -968,6 +972,7 @@ void TMainForm::SwitchViews() {
   halvyn::SwitchViews(*System);
   RefreshViewList(LiveviewList);
   RefreshViewList(PreviewList);
+  System->Live->Touch(lcItem);
 }
 
 void TMainForm::InstantEditStart(TLibraryList* list) {
