@@ -232,7 +232,12 @@ void TSong::DrawTexts(TItemControl& c, TTheme* design) {
     design->DrawText(FieldTitle, Name);
   if (infoMode == 1)
     design->DrawText(FieldInfo, InfoText());
-  design->DrawText(FieldText, slides[static_cast<size_t>(c.Verse)], TextScale(design, c.Mode % 2));
+  const std::string& slide = slides[static_cast<size_t>(c.Verse)];
+  const double scale = TextScale(design, c.Mode % 2);
+  if (scale < 1)
+    design->DrawFittedText(FieldText, slide, scale);
+  else
+    design->DrawText(FieldText, slide);
 }
 
 double TSong::TextScale(TTheme* design, int language) {

@@ -198,7 +198,7 @@ double TTheme::FitScale(int index, const std::vector<std::string>& texts, double
   return 0.5;
 }
 
-void TTheme::DrawText(int index, const std::string& text, double scale) {
+void TTheme::DrawFittedText(int index, const std::string& text, double scale) {
   const auto p = PlaceText(index, text, CurrentTargetAspect());
   if (!p)
     return;

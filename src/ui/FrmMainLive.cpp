@@ -19,6 +19,7 @@
 #include "app/UKeyRouter.h"
 #include "app/USystem.h"
 #include "platform/Dialogs.h"
+#include "render/URenderer.h"
 #include "platform/qt/QtPlatform.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmOutput.h"
@@ -89,6 +90,20 @@ void TMainForm::BuildLiveControls(QToolBar* bar) {
   connect(reset, &QAction::triggered, this, [] {
     if (System)
       System->Live->ResetOutputTransform();
+  });
+  // A system setting, remembered: slides too large for their field are drawn smaller.
+  QAction* fit = menu->addAction("Text an Feld anpassen");
+  fit->setObjectName("FitText");
+  fit->setCheckable(true);
+  fit->setChecked(Store().value("Output/FitText", true).toBool());
+  if (System)
+    System->FitText = fit->isChecked();
+  connect(fit, &QAction::toggled, this, [](bool on) {
+    if (!System)
+      return;
+    System->FitText = on;
+    Store().setValue("Output/FitText", on);
+    RequestRedraw();
   });
   bScreenModes->setMenu(menu);
   bScreenModes->setPopupMode(QToolButton::InstantPopup);
@@ -182,7 +197,7 @@ void TMainForm::ShowScreenMode() {
   if (HasHalvynIcon(ModeIcons[mode]))
     bScreenModes->setIcon(HalvynIcon(ModeIcons[mode]));
   for (QAction* entry : bScreenModes->menu()->actions())
-    if (entry->isCheckable())
+    if (entry->objectName().startsWith("ScreenMode"))
       entry->setChecked(entry->objectName() == QString("ScreenMode%1").arg(mode));
   lbScreenMode->setText(mode == smNone ? QString() : QString::fromStdString(ScreenModeCaption(mode)).toUpper());
   ScreenModeMarker->setVisible(mode != smNone);
