@@ -1,13 +1,17 @@
 // The live commands without windows: the place kept across a language change
 // (also between the single-language and the bilingual order), the ends of the
-// service, bad arguments, and the change notification.
+// service, bad arguments, the change notification, and the video background
+// that plays while the live view shows it.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "VideoTestSupport.h"
 #include "app/ULive.h"
 #include "app/USystem.h"
 #include "content/UService.h"
 #include "content/USong.h"
+#include "content/UTheme.h"
+#include "content/UVideo.h"
 
 using namespace halvyn;
 using namespace halvyn::test;
@@ -109,4 +113,32 @@ TEST_F(LiveTest, EveryChangeIsToldAfterwards) {
   EXPECT_EQ(Changes, (std::vector<int>{lcItem, lcStep, lcMode, lcMode, lcLanguage, lcTransform}));
   EXPECT_EQ(System.Live->ScreenMode(), smNone);
   EXPECT_DOUBLE_EQ(System.OutputOffset.X, 0.1);
+}
+
+TEST_F(LiveTest, TheLiveDesignsVideoPlaysAcrossStepsAndPausesWithoutIt) {
+  HALVYN_REQUIRE_FFMPEG();
+  ASSERT_FALSE(MakeMedia(Dir, "loop.mp4", "-f lavfi -i color=s=32x24:r=25:c=blue:d=2 -c:v mpeg4").empty());
+  System.MediaFolder = Dir.Path.string() + "/";
+  auto* video = new TVideo;
+  video->Name = "loop.mp4";
+  auto* design = new TTheme;
+  design->SetBackground(video);
+  TReference hold(design);
+  auto* first = dynamic_cast<TSong*>(System.Service.As<TService>()->Control(0)->GetItem());
+  ASSERT_NE(first, nullptr);
+  first->SetDesign(design);
+
+  ASSERT_TRUE(System.Live->GoToEntry(0));
+  EXPECT_TRUE(video->IsPlaying());
+  const double started = video->CurrentTime();
+  Steps(2);
+  EXPECT_TRUE(video->IsPlaying()) << "stepping within the item goes on playing";
+  EXPECT_GE(video->CurrentTime(), started) << "and does not start it again";
+  System.Live->SetScreenMode(smDisabled);
+  EXPECT_FALSE(video->IsPlaying()) << "nothing is drawn, nothing is decoded";
+  System.Live->SetScreenMode(smNone);
+  EXPECT_TRUE(video->IsPlaying());
+  ASSERT_TRUE(System.Live->GoToEntry(1)); // the default design: no video
+  EXPECT_FALSE(video->IsPlaying());
+  first->SetDesign(nullptr);
 }
