@@ -67,36 +67,53 @@ std::string ScreenModeCaption(TScreenMode mode) {
 TLive::TLive(TSystem& system) : FSystem(system) {}
 
 TLive::~TLive() {
-  if (auto* video = FVideo.As<TVideo>())
-    video->SetPlaying(false);
-  FVideo.SetTarget(nullptr);
+  for (TReference* held : {&FVideo, &FPreviewVideo}) {
+    if (auto* video = held->As<TVideo>())
+      video->SetPlaying(false);
+    held->SetTarget(nullptr);
+  }
   FEntryControl.SetTarget(nullptr);
 }
 
 TViewControl& TLive::View() const { return *FSystem.LiveView; }
 
+namespace {
+// The video background the view's current control is drawn with, or nullptr.
+TVideo* VideoOf(const TSystem& system, const TViewControl& view) {
+  TItemControl* current = view.Current();
+  if (!current || !current->GetItem())
+    return nullptr;
+  TTheme* design = system.Design.As<TTheme>();
+  auto* service = system.Service.As<TService>();
+  if (system.DesignPrecedence > 1 && service && service->Design())
+    design = service->Design();
+  TTheme* chosen = current->ChooseDesign(design);
+  return chosen ? dynamic_cast<TVideo*>(chosen->ResolvedBackground()) : nullptr;
+}
+} // namespace
+
+void TLive::SetPreviewVideos(bool on) {
+  FPreviewVideos = on;
+  FollowVideo();
+}
+
 void TLive::FollowVideo() {
-  TVideo* video = nullptr;
-  if (TItemControl* current = View().Current(); current && current->GetItem() && FMode != smDisabled) {
-    TTheme* design = FSystem.Design.As<TTheme>();
-    auto* service = FSystem.Service.As<TService>();
-    if (FSystem.DesignPrecedence > 1 && service && service->Design())
-      design = service->Design();
-    if (TTheme* chosen = current->ChooseDesign(design))
-      video = dynamic_cast<TVideo*>(chosen->ResolvedBackground());
-  }
-  auto* playing = FVideo.As<TVideo>();
-  if (playing == video)
-    return; // a step within the item does not restart it
-  if (playing)
-    playing->SetPlaying(false);
-  FVideo.SetTarget(video);
-  if (video)
-    video->SetPlaying(true);
+  TVideo* live = FMode != smDisabled ? VideoOf(FSystem, View()) : nullptr;
+  TVideo* preview = FPreviewVideos && FSystem.Preview ? VideoOf(FSystem, *FSystem.Preview) : nullptr;
+  // One video object may stand in both views: it plays while either wants it,
+  // and a step within an item does not start it again.
+  for (TVideo* old : {FVideo.As<TVideo>(), FPreviewVideo.As<TVideo>()})
+    if (old && old != live && old != preview)
+      old->SetPlaying(false);
+  for (TVideo* wanted : {live, preview})
+    if (wanted && !wanted->IsPlaying())
+      wanted->SetPlaying(true);
+  FVideo.SetTarget(live);
+  FPreviewVideo.SetTarget(preview);
 }
 
 void TLive::Notify(int32_t changes) {
-  if (changes & (lcItem | lcStep | lcLanguage | lcMode))
+  if (changes & (lcItem | lcStep | lcLanguage | lcMode | lcPreview))
     FollowVideo();
   // A subscriber may unsubscribe while being told: tell a copy.
   const auto subscribers = FSubscribers;

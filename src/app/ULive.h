@@ -43,7 +43,8 @@ enum TLiveChange : int32_t {
   lcItem = 2,      // another item (or none) is live; the live entry may have changed
   lcMode = 4,      // the screen mode
   lcLanguage = 8,  // the language of the live item or of a service entry
-  lcTransform = 16 // the output transformation
+  lcTransform = 16, // the output transformation
+  lcPreview = 32    // what the preview shows (only its video background follows)
 };
 
 // The language modes of an entry (as TSong::LanguageMode): 0 German only,
@@ -84,6 +85,9 @@ public:
   // The live view was changed from elsewhere (an item from the library, the
   // views exchanged, closed): the subscribers are told.
   void Touch(int32_t changes) { Notify(changes); }
+  // Whether the preview's video background plays (not while the design
+  // editor is open: its own preview shows the design then).
+  void SetPreviewVideos(bool on);
   // What Page Down shows next: the first line of the next step's slide (empty
   // when it shows no text), and the name of the entry that follows the live
   // entry (empty without one).
@@ -160,6 +164,8 @@ private:
   void FollowVideo();
   TReference FEntryControl; // the control put live for the entry
   TReference FVideo;        // the video background playing for the live view
+  TReference FPreviewVideo; // the one playing for the preview
+  bool FPreviewVideos = true;
   int32_t FEntry = -1;
   std::vector<std::pair<int32_t, std::function<void(int32_t)>>> FSubscribers;
   int32_t FNextId = 1;

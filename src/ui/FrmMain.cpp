@@ -921,8 +921,7 @@ void TMainForm::ToView(TLibraryList* list) {
     return;
   SelectionToView(*System, *view, list == LiveviewList);
   RefreshViewList(list);
-  if (list == LiveviewList)
-    System->Live->Touch(lcItem);
+  System->Live->Touch(list == LiveviewList ? lcItem : lcPreview);
 }
 
 // ---- The views ----
@@ -953,8 +952,7 @@ void TMainForm::ViewClose(TLibraryList* list) {
   if (TViewControl* view = ViewOf(list)) {
     view->Clear();
     RefreshViewList(list);
-    if (list == LiveviewList)
-      System->Live->Touch(lcItem);
+    System->Live->Touch(list == LiveviewList ? lcItem : lcPreview);
   }
 }
 
@@ -972,7 +970,7 @@ void TMainForm::SwitchViews() {
   halvyn::SwitchViews(*System);
   RefreshViewList(LiveviewList);
   RefreshViewList(PreviewList);
-  System->Live->Touch(lcItem);
+  System->Live->Touch(lcItem | lcPreview);
 }
 
 void TMainForm::InstantEditStart(TLibraryList* list) {

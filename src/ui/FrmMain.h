@@ -124,6 +124,8 @@ public:
   // screen that is gone).
   void PlaceOutput(QScreen* screen, bool fullScreen, bool remember = true);
   void RestoreOutputPlace();
+  // The preview's video background plays only while the design editor is closed.
+  void WatchDesignEditor(QWidget* editor);
   void SaveOutputPlace();
   // The font panel.
   QWidget* pnEditFont = nullptr;

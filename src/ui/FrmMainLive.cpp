@@ -53,6 +53,18 @@ QScreen* RememberedScreen(const QString& name, const QRect& geometry) {
   return found;
 }
 
+// Tells when a window is shown or hidden.
+class TVisibilityWatch : public QObject {
+public:
+  TVisibilityWatch(QObject* parent, std::function<void(bool)> changed) : QObject(parent), Changed(std::move(changed)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+      Changed(event->type() == QEvent::Show);
+    return false;
+  }
+  std::function<void(bool)> Changed;
+};
+
 void Guard(const std::function<void()>& f) {
   try {
     f();
@@ -249,6 +261,13 @@ void TMainForm::SaveOutputTransform() {
   s.setValue("Output/ScaleY", System->OutputScale.Y);
   s.setValue("Output/Aspect", System->OutputAspect);
   s.setValue("Output/ScaleFromEdge", System->ScaleFromEdge);
+}
+
+void TMainForm::WatchDesignEditor(QWidget* editor) {
+  editor->installEventFilter(new TVisibilityWatch(this, [](bool shown) {
+    if (System)
+      System->Live->SetPreviewVideos(!shown);
+  }));
 }
 
 // ---- The output window's screen ----

@@ -115,7 +115,7 @@ TEST_F(LiveTest, EveryChangeIsToldAfterwards) {
   EXPECT_DOUBLE_EQ(System.OutputOffset.X, 0.1);
 }
 
-TEST_F(LiveTest, TheLiveDesignsVideoPlaysAcrossStepsAndPausesWithoutIt) {
+TEST_F(LiveTest, AVideoBackgroundPlaysWhileAViewShowsIt) {
   HALVYN_REQUIRE_FFMPEG();
   ASSERT_FALSE(MakeMedia(Dir, "loop.mp4", "-f lavfi -i color=s=32x24:r=25:c=blue:d=2 -c:v mpeg4").empty());
   System.MediaFolder = Dir.Path.string() + "/";
@@ -138,7 +138,18 @@ TEST_F(LiveTest, TheLiveDesignsVideoPlaysAcrossStepsAndPausesWithoutIt) {
   EXPECT_FALSE(video->IsPlaying()) << "nothing is drawn, nothing is decoded";
   System.Live->SetScreenMode(smNone);
   EXPECT_TRUE(video->IsPlaying());
+  // The preview shows the same song: the video plays on for it when the live
+  // view moves on, and pauses while the design editor is open.
+  System.Preview->SetItem(first);
+  System.Live->Touch(lcPreview);
   ASSERT_TRUE(System.Live->GoToEntry(1)); // the default design: no video
+  EXPECT_TRUE(video->IsPlaying());
+  System.Live->SetPreviewVideos(false);
+  EXPECT_FALSE(video->IsPlaying());
+  System.Live->SetPreviewVideos(true);
+  EXPECT_TRUE(video->IsPlaying());
+  System.Preview->Clear();
+  System.Live->Touch(lcPreview);
   EXPECT_FALSE(video->IsPlaying());
   first->SetDesign(nullptr);
 }

@@ -59,6 +59,7 @@ int main(int argc, char* argv[]) {
     themeForm.OnThemeSaved = [&mainForm] { mainForm.RefreshLibraryList(mainForm.ThemeList, "#"); };
     themeForm.OnMediaSaved = [&mainForm] { mainForm.RefreshLibraryList(mainForm.MediaList, "#"); };
     mainForm.KeyFilter->AddWindow(&themeForm);
+    mainForm.WatchDesignEditor(&themeForm);
     mainForm.KeyFilter->AddWindow(&mediaForm);
     mainForm.RestoreOutputPlace();
     result = QApplication::exec();
