@@ -1,6 +1,8 @@
 // The program's side of the web remote control.
 #include "app/URemoteHost.h"
 
+#include "app/ULive.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -47,6 +49,25 @@ TItemControl* LiveControl() { return System && System->LiveView ? System->LiveVi
 
 TAppRemoteHost::TAppRemoteHost(QObject* parent) : QObject(parent) {
   SetLanguage = [this](int mode, std::string& error) { return DefaultSetLanguage(mode, error); };
+  // The screen modes are the live commands' own; the remote's names follow
+  // their order ("normal", "black", "freeze", "background", "disabled").
+  SetScreenMode = [](const std::string& mode, std::string& error) {
+    const auto& modes = RemoteScreenModes();
+    const auto found = std::find(modes.begin(), modes.end(), mode);
+    if (!System || !System->Live || found == modes.end()) {
+      error = "Dieser Ausgabemodus ist nicht verfügbar";
+      return false;
+    }
+    System->Live->SetScreenMode(static_cast<TScreenMode>(found - modes.begin()));
+    return true;
+  };
+  GetScreenMode = []() -> std::string {
+    if (!System || !System->Live)
+      return "normal";
+    const auto& modes = RemoteScreenModes();
+    const auto index = static_cast<size_t>(System->Live->ScreenMode());
+    return index < modes.size() ? modes[index] : "normal";
+  };
   FTimer.setInterval(20);
   connect(&FTimer, &QTimer::timeout, this, &TAppRemoteHost::CheckForChange);
   // Without an event loop (the unit tests) changes are found after each command only.
@@ -55,6 +76,8 @@ TAppRemoteHost::TAppRemoteHost(QObject* parent) : QObject(parent) {
 }
 
 int TAppRemoteHost::LiveEntry() {
+  if (System && System->Live)
+    return System->Live->LiveEntry();
   TService* service = CurrentService();
   TItemControl* live = LiveControl();
   if (!service || !live || !live->GetItem())
@@ -158,8 +181,11 @@ bool TAppRemoteHost::Step(int delta, std::string& error) {
     error = "Live wird nichts angezeigt";
     return false;
   }
-  // What the window's "Vor"/"Zurück" buttons and Page Down/Up do.
-  if (!System->LiveView->Move(delta, VerseStep)) {
+  // What the window's "Vor"/"Zurück" buttons and Page Down/Up do, including
+  // the step from one service entry to the next.
+  const bool moved = System->Live ? (delta > 0 ? System->Live->StepNext() : System->Live->StepPrevious())
+                                  : System->LiveView->Move(delta, VerseStep);
+  if (!moved) {
     error = delta > 0 ? "Schon am Ende" : "Schon am Anfang";
     return false;
   }
@@ -174,6 +200,13 @@ bool TAppRemoteHost::GotoEntry(int entry, std::string& error) {
       !service->Control(entry)->GetItem()) {
     error = "Diesen Eintrag gibt es im Ablauf nicht";
     return false;
+  }
+  if (System->Live) {
+    System->Live->GoToEntry(entry);
+    FLiveEntry = entry;
+    if (OnLiveListChanged)
+      OnLiveListChanged();
+    return true;
   }
   // What "Gottesdienstablauf live starten" does with the selected entry.
   Selection().Clear(false);
@@ -196,6 +229,12 @@ bool TAppRemoteHost::GotoStep(int step, std::string& error) {
     error = "Diesen Schritt gibt es nicht";
     return false;
   }
+  if (System->Live) {
+    System->Live->GoToStep(step);
+    if (OnLiveStepped)
+      OnLiveStepped();
+    return true;
+  }
   // What a double click on an entry of the live step list does.
   Selection().Clear(false);
   Selection().Add(CopyViewControl(*System->LiveView, steps[static_cast<size_t>(step)]));
@@ -210,6 +249,16 @@ bool TAppRemoteHost::DefaultSetLanguage(int mode, std::string& error) {
   if (!live || !dynamic_cast<TSong*>(live->GetItem())) {
     error = "Live wird kein Lied angezeigt";
     return false;
+  }
+  // The live entry changes its language in place, as the language menus do.
+  if (System->Live) {
+    if (!System->Live->SetLiveLanguage(mode)) {
+      error = "Diese Sprache hat das Lied nicht";
+      return false;
+    }
+    if (OnLiveListChanged)
+      OnLiveListChanged();
+    return true;
   }
   TItemControl* copy = live->Copy();
   TReference hold(copy);

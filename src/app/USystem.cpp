@@ -22,6 +22,7 @@ TSystem::TSystem(const std::string& databaseFile) {
   SetRenderer(Renderer.get());
   LiveView = std::make_unique<TViewControl>(*this);
   Preview = std::make_unique<TViewControl>(*this);
+  Live = std::make_unique<TLive>(*this);
   Database = std::make_unique<TCachingDatabase>(databaseFile);
   // What was stored may be on screen: its new state is drawn.
   Database->OnSaved = [](TCacheable*) { RequestRedraw(); };
@@ -30,6 +31,7 @@ TSystem::TSystem(const std::string& databaseFile) {
 
 TSystem::~TSystem() {
   FLibraryTimer.reset();
+  Live.reset();
   LiveView.reset();
   Preview.reset();
   Service.SetTarget(nullptr);

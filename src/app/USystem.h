@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ULive.h"
 #include "app/UViewControl.h"
 #include "persistence/UDatabase.h"
 #include "persistence/UReference.h"
@@ -47,6 +48,8 @@ public:
   std::unique_ptr<TOpenGL> Renderer;
   std::unique_ptr<TViewControl> LiveView;
   std::unique_ptr<TViewControl> Preview;
+  // The operator's live commands and screen modes over LiveView.
+  std::unique_ptr<TLive> Live;
 
   // Creates the start-up service "New Service" with its two effects, and finds
   // the default design "Standarddesign" in the library or creates and stores it.

@@ -28,6 +28,7 @@ struct TSettings {
   TVec2 OutputOffset{0.0, 0.0};       // translation of the output picture
   TVec2 OutputScale{1.0, 1.0};        // scale of the output picture
   bool WordWrap = true;               // text blocks wrap at their width and clip
+  bool FitText = true;                // an item whose slides overflow their field is drawn smaller (to half size)
   double ViewAspect = 1.25;           // width/height of the live and preview areas
   int32_t ThumbnailWidth = 120;       // media thumbnail width in pixels; height is 0.75 times it
   int32_t DesignPrecedence = 3;       // 1 default design only, 2 the service's wins, 3 the item's own wins

@@ -1,7 +1,11 @@
 #include "content/USong.h"
 
 #include "content/UEnvironment.h"
+#include "content/UFont.h"
 #include "content/UTheme.h"
+#include "render/URenderer.h"
+
+#include <functional>
 #include "persistence/UDatabase.h"
 #include "persistence/UMemento.h"
 
@@ -228,7 +232,45 @@ void TSong::DrawTexts(TItemControl& c, TTheme* design) {
     design->DrawText(FieldTitle, Name);
   if (infoMode == 1)
     design->DrawText(FieldInfo, InfoText());
-  design->DrawText(FieldText, slides[static_cast<size_t>(c.Verse)]);
+  const std::string& slide = slides[static_cast<size_t>(c.Verse)];
+  const double scale = TextScale(design, c.Mode % 2);
+  if (scale < 1)
+    design->DrawFittedText(FieldText, slide, scale);
+  else
+    design->DrawText(FieldText, slide);
+}
+
+double TSong::TextScale(TTheme* design, int language) {
+  if (!Settings().FitText || !Settings().WordWrap)
+    return 1.0;
+  // One size for every slide of the song, so the text does not jump; it is
+  // measured again only when what it depends on changed.
+  TAoS texts;
+  for (int label = 0; label < VerseLabels; ++label)
+    for (const std::string& slide : GetVerses(label, language))
+      texts.push_back(slide);
+  const double aspect = CurrentTargetAspect();
+  const TField* field = design->ResolvedField(FieldText);
+  const TFont* font = design->ResolvedFont(FieldText);
+  size_t key = std::hash<const void*>()(design);
+  auto mix = [&key](size_t value) { key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2); };
+  mix(std::hash<double>()(aspect));
+  mix(static_cast<size_t>(language));
+  if (field)
+    for (double v : {field->Left, field->Top, field->Right, field->Bottom, field->LineSpacing})
+      mix(std::hash<double>()(v));
+  if (font) {
+    mix(static_cast<size_t>(font->Size));
+    mix(std::hash<std::string>()(font->Face));
+    mix(static_cast<size_t>(font->KitFont()));
+  }
+  for (const std::string& text : texts)
+    mix(std::hash<std::string>()(text));
+  if (key != FFitKey) {
+    FFitKey = key;
+    FFitScale = design->FitScale(FieldText, texts, aspect);
+  }
+  return FFitScale;
 }
 
 void TSong::SaveToMemento(TMemento& memento) {

@@ -99,6 +99,11 @@ private:
   std::string FOrder;      // order text of the single-language modes, at most 255 bytes
   std::string FMultiOrder; // order text of the bilingual modes, at most 255 bytes
   std::array<std::array<TAoS, 2>, VerseLabels> FVerses;
+  // The text field's scale for the whole song in one language, and what it
+  // was measured for (run time only).
+  double TextScale(TTheme* design, int language);
+  size_t FFitKey = 0;
+  double FFitScale = 1.0;
 };
 
 // The steps a view lists for the control's item: from the item's start in its

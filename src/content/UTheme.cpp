@@ -1,5 +1,6 @@
 #include "content/UTheme.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/UEnvironment.h"
@@ -8,7 +9,9 @@
 #include "persistence/SQLite.h"
 #include "persistence/UDatabase.h"
 #include "persistence/UMemento.h"
+#include "platform/TextKit.h"
 #include "render/UGL.h"
+#include "render/UText.h"
 #include "render/URenderer.h"
 
 namespace halvyn {
@@ -124,10 +127,91 @@ void TTheme::DrawBackground() {
     medium->Draw(-1, -1, 2, 2);
 }
 
-void TTheme::DrawText(int index, const std::string& text) {
+namespace {
+// The height and widest line, text pixels, of the text laid out by the kit in
+// a block of that width with the bound font, wrapping as the kit does.
+struct TExtent {
+  int Height = 0;
+  int Widest = 0;
+};
+TExtent Measure(TTextKit& kit, TKitFontId font, const std::string& text, int width, int lineAdvance, int spacing) {
+  TExtent e;
+  int lines = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string line = text.substr(start, end - start);
+    // Greedy wrapping: a word that would make the line wider starts a new one.
+    size_t lineStart = line.find_first_not_of(" \t");
+    int rows = 1;
+    size_t pos = lineStart;
+    while (lineStart != std::string::npos && pos < line.size()) {
+      size_t wordEnd = line.find_first_of(" \t", pos);
+      if (wordEnd == std::string::npos)
+        wordEnd = line.size();
+      const int w = kit.TextWidth(font, std::string_view(line).substr(lineStart, wordEnd - lineStart));
+      if (w > width && pos != lineStart) {
+        ++rows;
+        lineStart = pos;
+        e.Widest = std::max(e.Widest, kit.TextWidth(font, std::string_view(line).substr(pos, wordEnd - pos)));
+      } else {
+        e.Widest = std::max(e.Widest, w);
+      }
+      pos = line.find_first_not_of(" \t", wordEnd);
+      if (pos == std::string::npos)
+        break;
+    }
+    lines += rows;
+    if (end >= text.size())
+      break;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  e.Height = lines * lineAdvance - spacing;
+  return e;
+}
+} // namespace
+
+double TTheme::FitScale(int index, const std::vector<std::string>& texts, double targetAspect) const {
+  if (!Settings().FitText || !Settings().WordWrap)
+    return 1.0;
+  std::optional<TTextPlacement> p;
+  for (const std::string& text : texts)
+    if ((p = PlaceText(index, text, targetAspect)))
+      break;
+  if (!p)
+    return 1.0;
+  p->Font->Bind();
+  TTextKit& kit = TextKit();
+  const TKitFontId font = p->Font->KitFont();
+  const auto metrics = kit.Metrics(font);
+  if (!font || !metrics)
+    return 1.0;
+  const int advance = metrics->LineHeight + p->LineSpacing;
+  for (int twentieths = 20; twentieths > 10; --twentieths) {
+    const double scale = twentieths / 20.0;
+    const int width = static_cast<int>(500 * p->Width / scale);
+    const int height = static_cast<int>(500 * p->Height / scale);
+    bool fits = true;
+    for (const std::string& text : texts) {
+      const TExtent e = Measure(kit, font, text, width, advance, p->LineSpacing);
+      if (e.Height > height || e.Widest > width) {
+        fits = false;
+        break;
+      }
+    }
+    if (fits)
+      return scale;
+  }
+  return 0.5;
+}
+
+void TTheme::DrawFittedText(int index, const std::string& text, double scale) {
   const auto p = PlaceText(index, text, CurrentTargetAspect());
   if (!p)
     return;
+  scale = std::clamp(std::isfinite(scale) ? scale : 1.0, 0.5, 1.0);
   p->Font->Bind();
   TFont::SetHAlign(p->Field->HAlign);
   TFont::SetVAlign(p->Field->VAlign);
@@ -136,7 +220,15 @@ void TTheme::DrawText(int index, const std::string& text) {
   // undoes that so its glyphs keep their proportions.
   glPushMatrix();
   glScaled(1 / p->Aspect, 1, 1);
-  TFont::BeginBlock(p->Left, p->Top, p->Width, p->Height);
+  // Smaller text: the block grows by 1 / scale and is drawn scaled down
+  // from its corner, so it covers the field as before.
+  if (scale < 1) {
+    glTranslated(p->Left, p->Top, 0);
+    glScaled(scale, scale, 1);
+    TFont::BeginBlock(0, 0, p->Width / scale, p->Height / scale);
+  } else {
+    TFont::BeginBlock(p->Left, p->Top, p->Width, p->Height);
+  }
   TFont::TextOut(text);
   TFont::EndBlock();
   glPopMatrix();

@@ -97,7 +97,14 @@ public:
   // Draws the background medium over the whole picture.
   virtual void DrawBackground();
   // Draws one field's text.
-  virtual void DrawText(int index, const std::string& text);
+  virtual void DrawText(int index, const std::string& text) { DrawFittedText(index, text, 1.0); }
+  // The same with its glyphs and block scaled by scale (0.5..1).
+  void DrawFittedText(int index, const std::string& text, double scale);
+  // The largest scale from 1 down to 0.5 (in twentieths) at which every one of
+  // the texts fits the field whole on a target of that aspect: the lines as
+  // the text kit wraps them, no word wider than the field. 0.5 when none does
+  // (the text is then clipped as at any size); 1 when FitText is off.
+  double FitScale(int index, const std::vector<std::string>& texts, double targetAspect) const;
 
   void Dispose() override;
   void SaveToMemento(TMemento& memento) override;

@@ -195,7 +195,8 @@ void TOpenGL::RenderIfNeeded(int number) {
   // change, while a transition runs, and once more when it has come to rest.
   const uint64_t revision = RedrawRevision();
   const bool animating = target->Animating && target->Animating();
-  if (!DrawEveryTick && !target->Dirty && target->DrawnRevision == revision && !animating && !target->WasAnimating)
+  const bool follows = target->DrawnRevision != revision && !(target->Held && target->Held());
+  if (!DrawEveryTick && !target->Dirty && !follows && !animating && !target->WasAnimating)
     return;
   if (GetTarget(number)) {
     target->Dirty = false;

@@ -62,6 +62,9 @@ public:
   TDrawProc DrawProc;
   // True while the target's picture changes by itself (a running transition).
   std::function<bool()> Animating;
+  // True while the target's picture does not follow redraw requests (a frozen
+  // or disabled output): it is drawn only when marked Dirty.
+  std::function<bool()> Held;
   // The target must be drawn at the next frame (bound, resized, exposed, or
   // hidden when its last picture was due).
   bool Dirty = true;

@@ -719,11 +719,6 @@ bool TSongForm::lstVersesKeyDown(QKeyEvent* event) {
   }
 }
 
-void TSongForm::FormKeyUp(QKeyEvent* event) {
-  if (OnMainWindowKey)
-    OnMainWindowKey(event);
-}
-
 int TSongForm::lstVersesMeasureItem(const std::string& entry) const {
   return static_cast<int>(Split(entry, LineBreak).size()) * LineHeight;
 }
@@ -825,13 +820,6 @@ void TSongForm::closeEvent(QCloseEvent* event) {
 
 bool TSongForm::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
-  case QEvent::KeyRelease:
-    if (watched == windowHandle() && windowHandle()) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (!key->isAutoRepeat())
-        Guarded([this, key]() { FormKeyUp(key); });
-    }
-    break;
   case QEvent::FocusIn:
     if (watched == lstVerses || watched == edOrder || watched == edMultiOrder)
       OnControlEnter(static_cast<QWidget*>(watched));

@@ -82,9 +82,6 @@ public:
   // Called after OK stored the song; the main window refreshes the service
   // list, the song list (keeping the search) and both step lists.
   std::function<void()> OnSongSaved;
-  // Every key release in this window, for the main window's key handling
-  // (Page Up/Down step the live view; Escape, F10, F11 act on the output).
-  std::function<void(QKeyEvent*)> OnMainWindowKey;
 
   // Editor state.
   int64_t EditedSongGUID = -1;         // the song being edited; -1 for a new one
@@ -113,7 +110,6 @@ public:
   void OnControlEnter(QWidget* control);
   // Answers whether the key was one of the list's marking keys.
   bool lstVersesKeyDown(QKeyEvent* event);
-  void FormKeyUp(QKeyEvent* event);
 
   // Entry height in pixels: number of lines times LineHeight.
   int lstVersesMeasureItem(const std::string& entry) const;

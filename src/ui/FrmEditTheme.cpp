@@ -245,10 +245,6 @@ QWidget* TThemeForm::CreateGeneralPage() {
   imPreview->OnMouseDown = [this](QPointF p) { Guarded([this, p] { imPreviewMouseDown(p.x(), p.y()); }); };
   imPreview->OnMouseMove = [this](QPointF p) { Guarded([this, p] { imPreviewMouseMove(p.x(), p.y()); }); };
   imPreview->OnMouseUp = [this](QPointF p) { Guarded([this, p] { imPreviewMouseUp(p.x(), p.y()); }); };
-  imPreview->OnKeyUp = [this](QKeyEvent* key) {
-    if (OnMainWindowKey && !key->isAutoRepeat())
-      Guarded([this, key] { OnMainWindowKey(key); });
-  };
 
   // The right column: three commands, with either group box over them.
   auto* column = Named(new QWidget(GroupBox5), "pnBackgroundCommands", "pnBackgroundCommands");
@@ -957,11 +953,6 @@ void TThemeForm::DrawPreview() {
 bool TThemeForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == GroupBox5 && event->type() == QEvent::Resize)
     Guarded([this] { GroupBox5Resize(); });
-  if (event->type() == QEvent::KeyRelease && watched == windowHandle() && windowHandle()) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->isAutoRepeat() && OnMainWindowKey)
-      Guarded([this, key] { OnMainWindowKey(key); });
-  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -67,8 +67,6 @@ public:
   std::function<void()> OnThemeSaved;
   // Called after a new medium was stored: the main window refreshes its media list.
   std::function<void()> OnMediaSaved;
-  // Every key release in this window, for the main window's key handling.
-  std::function<void(QKeyEvent*)> OnMainWindowKey;
   // Chooses the file to import; empty for a cancelled dialog. Tests replace it.
   std::function<QString()> ChooseMediaFile;
 

@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include "app/UCommands.h"
+#include "app/UKeyRouter.h"
 #include "app/USystem.h"
 #include "content/UFont.h"
 #include "content/UMedia.h"
@@ -35,6 +36,7 @@
 #include "ui/GLArea.h"
 #include "ui/DockColumn.h"
 #include "ui/Icons.h"
+#include "ui/KeyFilter.h"
 #include "ui/LibraryList.h"
 #include "ui/StepListDelegate.h"
 #include "ui/Tiles.h"
@@ -132,7 +134,28 @@ TMainForm::TMainForm(TOutputForm* output, QWidget* parent) : QMainWindow(parent)
   setGeometry(350, 260, 874, 484);
 
   System = new TSystem("DB.db");
+  KeyRouter = std::make_unique<TKeyRouter>(*System->Live);
+  KeyRouter->OnHideOutput = [this] {
+    if (OutputForm)
+      OutputForm->hide();
+  };
+  KeyRouter->OnToggleOutput = [this] {
+    if (OutputForm)
+      OutputForm->setVisible(!OutputForm->isVisible());
+  };
+  KeyRouter->OnToggleFullScreen = [this] {
+    if (OutputForm)
+      OutputForm->ToggleFullScreen();
+  };
+  KeyFilter = new TKeyFilter([this](const TKeyStroke& key) { return System && KeyRouter && KeyRouter->Press(key); },
+                             this);
+  KeyFilter->AddWindow(this);
+  if (OutputForm)
+    KeyFilter->AddWindow(OutputForm);
   BuildLayout();
+  FLiveSubscription = System->Live->Subscribe([this](int changes) { LiveChanged(changes); });
+  WireLiveMenus();
+  LoadOutputTransform();
   for (const std::string& line : System->LogLines())
     InfoBox->addItem(Q(line));
   System->OnLog = [this](const std::string& line) {
@@ -145,7 +168,6 @@ TMainForm::TMainForm(TOutputForm* output, QWidget* parent) : QMainWindow(parent)
   Timer->setInterval(32);
 
   if (OutputForm) {
-    OutputForm->OnKeyUp = [this](QKeyEvent* e) { FormKeyUp(e->key()); };
     OutputForm->OnResize = [this] { ViewAreaResize(TOutputForm::Target, OutputForm); };
   }
   qApp->installEventFilter(this);
@@ -345,8 +367,12 @@ QWidget* TMainForm::BuildServicePanel() {
     ToView(PreviewList);
   });
   AddButton(bar, "ServiceToLiveview", "Gottesdienstablauf\r\nlive starten", 5, [this] {
-    SelectServiceItems();
-    ToView(LiveviewList);
+    // The selected entry (or the first) goes live; Page Down goes on from it.
+    const int row = ServiceList->currentRow() >= 0 && ServiceList->currentItem()->isSelected()
+                        ? ServiceList->currentRow()
+                        : 0;
+    if (System)
+      System->Live->GoToEntry(row);
   });
   QToolBar* items = Bar(panel, "barServiceItems", 26);
   AddButton(items, "ServiceItemUp", "Element nach oben\r\nverschieben", 13, [this] { MoveServiceItem(-1); });
@@ -611,20 +637,9 @@ QWidget* TMainForm::BuildAreaPanel(bool live) {
   AddButton(bar, live ? "LiveviewClose" : "PreviewClose", "Schließen", 12, [this, list] { ViewClose(list); });
   bar->addSeparator();
   if (live) {
-    auto* modes = new QToolButton(bar);
-    modes->setObjectName("bScreenModes");
-    modes->setToolTip("Ausgabemodus");
-    modes->setAccessibleName("Ausgabemodus");
-    modes->setText("Modus");
-    auto* menu = new QMenu(modes);
-    menu->setObjectName("ctxScreenModes");
-    for (const char* entry : {"Blackscreen", "Einfrieren", "Hintergrund", "Deaktivieren"})
-      menu->addAction(entry);
-    modes->setMenu(menu);
-    modes->setPopupMode(QToolButton::InstantPopup);
-    bar->addWidget(modes);
-    QAction* transform = AddButton(bar, "bScreenTransform", "Ausgabe-\r\ntransformation", 6, nullptr);
-    transform->setCheckable(true);
+    BuildLiveControls(bar);
+    bScreenTransform = AddButton(bar, "bScreenTransform", "Ausgabe-\r\ntransformation", 6, nullptr);
+    bScreenTransform->setCheckable(true);
   } else {
     AddButton(bar, "PreviewSwitchViews", "Live <> Preview", 0, [this] { SwitchViews(); });
   }
@@ -639,7 +654,6 @@ QWidget* TMainForm::BuildAreaPanel(bool live) {
   panel->Area = area;
   const int target = live ? 1 : 2;
   window->OnResize = [this, target, window] { ViewAreaResize(target, window); };
-  window->OnKeyUp = [this](QKeyEvent* e) { FormKeyUp(e->key()); };
   window->OnDragStart = [this, list] { SelectViewEntry(list, false); };
   window->OnAccept = [window](QObject* source) { return source != window && SelectionServiceable(); };
   window->OnDrop = [this, list] { ToView(list); };
@@ -671,29 +685,34 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::RegisterTargets() {
-  auto drawLive = [] {
-    if (System)
-      System->LiveView->Draw();
-  };
   auto drawPreview = [] {
     if (System)
       System->Preview->Draw();
   };
   try {
     // The output window comes first: the targets are numbered as the areas' tags say.
+    // Both draw what the screen mode lets them show of the live view.
     if (OutputForm) {
       OutputForm->create();
-      System->Renderer->RegisterTarget(TOutputForm::Target, OutputForm, drawLive);
+      System->Renderer->RegisterTarget(TOutputForm::Target, OutputForm, [] {
+        if (System)
+          System->Live->Draw(true);
+      });
     }
     LiveviewWindow->create();
     PreviewWindow->create();
-    System->Renderer->RegisterTarget(1, LiveviewWindow, drawLive);
+    System->Renderer->RegisterTarget(1, LiveviewWindow, [] {
+      if (System)
+        System->Live->Draw(false);
+    });
     System->Renderer->RegisterTarget(2, PreviewWindow, drawPreview);
     // While a transition runs in its view, a target draws every frame.
-    auto liveAnimating = [] { return System && System->LiveView->Animating(); };
     for (int target : {TOutputForm::Target, 1})
-      if (TOGLContext* context = System->Renderer->GetTarget(target))
-        context->Animating = liveAnimating;
+      if (TOGLContext* context = System->Renderer->GetTarget(target)) {
+        const bool output = target == TOutputForm::Target;
+        context->Animating = [output] { return System && System->Live->Animating(output); };
+        context->Held = [output] { return System && System->Live->Held(output); };
+      }
     if (TOGLContext* context = System->Renderer->GetTarget(2))
       context->Animating = [] { return System && System->Preview->Animating(); };
     if (OutputForm)
@@ -731,6 +750,7 @@ void TMainForm::DestroySystem() {
     Timer->stop();
   Selection().Clear(false);
   FEditedFont.SetTarget(nullptr);
+  KeyRouter.reset();
   TSystem* system = System;
   System = nullptr;
   system->OnLog = nullptr;
@@ -743,6 +763,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   FClosing = true;
+  SaveOutputPlace();
   EmptyLists();
   DestroySystem();
   event->accept();
@@ -766,48 +787,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     InstantEditDone();
     return false;
   }
-  // The main window previews every key: a key released anywhere in it (also
-  // in a search box) reaches the live view's keys once. A key the receiver
-  // ignores passes here again on its way up to the parents; that is the same
-  // key, not a new one.
-  if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
-    auto* widget = static_cast<QWidget*>(watched);
-    const bool propagated = event == FLastKey && FLastKeyWidget && FLastKeyWidget != widget &&
-                            widget->isAncestorOf(FLastKeyWidget);
-    if (!propagated && widget->window() == this) {
-      FLastKey = event;
-      FLastKeyWidget = widget;
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (!key->isAutoRepeat() && FormKeyUp(key->key()))
-        return true;
-    }
-  }
   return QMainWindow::eventFilter(watched, event);
 }
 
 bool TMainForm::FormKeyUp(int key) {
-  switch (key) {
-  case Qt::Key_PageUp:
-    ViewPrevious(LiveviewList);
-    return true;
-  case Qt::Key_PageDown:
-    ViewNext(LiveviewList);
-    return true;
-  case Qt::Key_Escape:
-    if (OutputForm)
-      OutputForm->hide();
-    return true;
-  case Qt::Key_F10:
-    if (OutputForm)
-      OutputForm->setVisible(!OutputForm->isVisible());
-    return true;
-  case Qt::Key_F11:
-    if (OutputForm)
-      OutputForm->ToggleFullScreen();
-    return true;
-  default:
+  if (!System || !KeyRouter)
     return false;
-  }
+  TKeyStroke stroke;
+  stroke.Key = key;
+  return KeyRouter->Press(stroke);
 }
 
 // ---- Library lists and the Selection ----
@@ -945,11 +933,16 @@ void TMainForm::ToView(TLibraryList* list) {
     return;
   SelectionToView(*System, *view, list == LiveviewList);
   RefreshViewList(list);
+  System->Live->Touch(list == LiveviewList ? lcItem : lcPreview);
 }
 
 // ---- The views ----
 
 void TMainForm::ViewNext(TLibraryList* list) {
+  if (list == LiveviewList && System) {
+    System->Live->StepNext();
+    return;
+  }
   if (TViewControl* view = ViewOf(list)) {
     view->Move(+1, VerseStep);
     list->viewport()->update();
@@ -957,6 +950,10 @@ void TMainForm::ViewNext(TLibraryList* list) {
 }
 
 void TMainForm::ViewPrevious(TLibraryList* list) {
+  if (list == LiveviewList && System) {
+    System->Live->StepPrevious();
+    return;
+  }
   if (TViewControl* view = ViewOf(list)) {
     view->Move(-1, VerseStep);
     list->viewport()->update();
@@ -967,6 +964,7 @@ void TMainForm::ViewClose(TLibraryList* list) {
   if (TViewControl* view = ViewOf(list)) {
     view->Clear();
     RefreshViewList(list);
+    System->Live->Touch(list == LiveviewList ? lcItem : lcPreview);
   }
 }
 
@@ -984,6 +982,7 @@ void TMainForm::SwitchViews() {
   halvyn::SwitchViews(*System);
   RefreshViewList(LiveviewList);
   RefreshViewList(PreviewList);
+  System->Live->Touch(lcItem | lcPreview);
 }
 
 void TMainForm::InstantEditStart(TLibraryList* list) {

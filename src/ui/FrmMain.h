@@ -11,6 +11,7 @@
 #include "persistence/UReference.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,15 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QWidget;
+class QScreen;
+class QToolButton;
+class QLabel;
+class QAction;
 
 namespace halvyn {
+
+class TKeyFilter;
+class TKeyRouter;
 
 class TDockColumn;
 class TGLAreaWindow;
@@ -50,10 +58,13 @@ public:
   std::function<void(TTheme*)> OpenThemeEditor; // nullptr: a new design
   std::function<void()> OpenRemoteSettings;     // the "Fernsteuerung" window
 
-  // The keys of the live view: Page Up/Down step it, Escape hides the output
-  // window, F10 shows or hides it, F11 switches it to full screen and back.
-  // Answers whether the key was one of them.
+  // A key stroke for the key router, as if pressed where no text is typed
+  // (see app/UKeyRouter.h). Answers whether the key was one of its keys.
   bool FormKeyUp(int key);
+  // The key router and the windows' key filter; other windows register with
+  // KeyFilter so that their keys go the same way.
+  std::unique_ptr<TKeyRouter> KeyRouter;
+  TKeyFilter* KeyFilter = nullptr;
 
   // Commands bound to the window's controls.
   void RefreshLibraryList(TLibraryList* list, const std::string& search);
@@ -111,6 +122,22 @@ public:
   TOutputForm* OutputForm = nullptr;
   QPlainTextEdit* InstantEdit = nullptr;
   QTimer* Timer = nullptr;
+  // The live area's screen mode controls (FrmMainLive.cpp).
+  QToolButton* bScreenModes = nullptr;
+  QAction* bScreenTransform = nullptr;
+  QLabel* lbScreenMode = nullptr; // the marker over the live area
+  QAction* ScreenModeMarker = nullptr; // its place in the toolbar, shown with a mode
+  QLabel* lbLiveNext = nullptr;   // what Page Down shows next
+  QToolButton* bShowOutput = nullptr;
+  // The output window on a screen (full screen); nullptr: the remembered or
+  // the best screen. Remembered in the Qt settings.
+  // remember: the place is the one to come back to (not a stand-in for a
+  // screen that is gone).
+  void PlaceOutput(QScreen* screen, bool fullScreen, bool remember = true);
+  void RestoreOutputPlace();
+  // The preview's video background plays only while the design editor is closed.
+  void WatchDesignEditor(QWidget* editor);
+  void SaveOutputPlace();
   // The font panel.
   QWidget* pnEditFont = nullptr;
   QLineEdit* edFontName = nullptr;
@@ -146,14 +173,23 @@ private:
   void FontControlsChanged();
   void ShowColour(QPushButton* button, uint32_t color);
   void DestroySystem();
+  // FrmMainLive.cpp: the live area's controls and what follows a live change.
+  void BuildLiveControls(QToolBar* bar);
+  void BuildOutputMenu();
+  void WireLiveMenus();
+  void LoadOutputTransform();
+  void SaveOutputTransform();
+  void LiveChanged(int changes);
+  void ShowScreenMode();
+  void ShowLiveNext();
+  void ScreensChanged();
+  int FLiveSubscription = 0;
   void EmptyLists();
 
   bool FShown = false;
   bool FClosing = false;
   TLibraryList* FInstantEditList = nullptr;
   TReference FEditedFont; // the font style shown in the font panel
-  const QEvent* FLastKey = nullptr;   // the key release seen last, and where
-  QPointer<QWidget> FLastKeyWidget;
 };
 
 } // namespace halvyn

@@ -170,17 +170,6 @@ void TSelectMediaForm::changeEvent(QEvent* event) {
 bool TSelectMediaForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == MediaList->viewport() && event->type() == QEvent::Resize)
     tbThumbsizeChange();
-  // A key reaches the window first, then the focused control: taken once, at the window.
-  if (event->type() == QEvent::KeyRelease && watched == windowHandle() && windowHandle()) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->isAutoRepeat() && OnMainWindowKey) {
-      try {
-        OnMainWindowKey(key);
-      } catch (const std::exception& e) {
-        ShowMessage(e.what());
-      }
-    }
-  }
   return QWidget::eventFilter(watched, event);
 }
 

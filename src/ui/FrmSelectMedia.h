@@ -44,8 +44,6 @@ public:
   explicit TSelectMediaForm(QWidget* parent = nullptr);
   ~TSelectMediaForm() override;
 
-  // Every key release in this window, for the main window's key handling.
-  std::function<void(QKeyEvent*)> OnMainWindowKey;
 
   // Handlers.
   void edSearchChange();

@@ -82,9 +82,4 @@ void TGLAreaWindow::mouseReleaseEvent(QMouseEvent* event) {
     OnMouseUp(event->position());
 }
 
-void TGLAreaWindow::keyReleaseEvent(QKeyEvent* event) {
-  if (OnKeyUp)
-    OnKeyUp(event);
-}
-
 } // namespace halvyn

@@ -19,7 +19,6 @@ public:
   std::function<void()> OnDragStart;              // a drag starts here
   std::function<bool(QObject* source)> OnAccept;  // may a drag from source be dropped here?
   std::function<void()> OnDrop;
-  std::function<void(QKeyEvent*)> OnKeyUp;        // keys for the main window's handler
   // Mouse hooks, positions in the window's pixels. A window with OnMouseDown
   // set draws with the mouse and starts no drags.
   std::function<void(QPointF)> OnMouseDown, OnMouseMove, OnMouseUp;
@@ -31,7 +30,6 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
   QPointF FPressAt;

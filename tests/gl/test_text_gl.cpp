@@ -144,3 +144,65 @@ TEST_F(SlideTest, WarmFramesRasteriseNothing) {
   Slide("Stille Nacht, heilige Nacht");
   EXPECT_EQ(TextKit().GlyphRasterisations(), before);
 }
+
+namespace {
+// Bands of ink rows between top and bottom: the lines drawn.
+int Bands(const QImage& frame, const TBox& box) {
+  int bands = 0;
+  bool inBand = false;
+  for (int y = box.Top; y <= box.Bottom + 1; ++y) {
+    bool ink = false;
+    for (int x = box.Left; x <= box.Right && !ink; ++x)
+      ink = NotBlack(frame.pixelColor(x, y));
+    bands += ink && !inBand;
+    inBand = ink;
+  }
+  return bands;
+}
+} // namespace
+
+TEST_F(SlideTest, AVerseTooLongForItsFieldIsDrawnSmallerAndWhole) {
+  // Twelve lines where about six fit.
+  Design->GetField(1)->LineSpacing = 0.9;
+  std::string verse;
+  for (int i = 1; i <= 12; ++i)
+    verse += (i > 1 ? "\r\n" : "") + std::string("Zeile ") + std::to_string(i);
+  const int fieldBottom = static_cast<int>(0.75 * Height);
+
+  System.FitText = false; // as before: the lines beyond the field are cut off
+  const QImage cut = Slide(verse);
+  const TBox cutBox = InkBox(cut, NotBlack);
+  EXPECT_LT(Bands(cut, cutBox), 12);
+
+  System.FitText = true;
+  const QImage whole = Slide(verse);
+  const TBox box = InkBox(whole, NotBlack);
+  ASSERT_FALSE(box.Empty());
+  EXPECT_EQ(Bands(whole, box), 12);
+  EXPECT_LE(box.Bottom, fieldBottom + 4); // the last line's shadow may reach a pixel further
+  EXPECT_GE(box.Top, static_cast<int>(0.05 * Height) - 2);
+
+  // A short slide of the same song keeps the song's one size: its first line
+  // is as high as the long slide's.
+  const int longLine = [&] {
+    int y = box.Top;
+    while (y <= box.Bottom && [&] {
+      for (int x = box.Left; x <= box.Right; ++x)
+        if (NotBlack(whole.pixelColor(x, y)))
+          return true;
+      return false;
+    }())
+      ++y;
+    return y - box.Top;
+  }();
+  Song->SetVerses(1, 0, {"Zeile 1"});
+  Song->SetOrder(0, "1r");
+  System.LiveView->Current()->SetStateText("0|2|0|1|0");
+  System.LiveView->ChangeTime = 0;
+  System.Renderer->RenderTarget(0);
+  const QImage shortSlide =
+      System.Renderer->GetTarget(0)->Context()->ReadFrame().convertToFormat(QImage::Format_RGBA8888);
+  const TBox shortBox = InkBox(shortSlide, NotBlack);
+  ASSERT_FALSE(shortBox.Empty());
+  EXPECT_NEAR(shortBox.Bottom - shortBox.Top + 1, longLine, 2);
+}

@@ -22,6 +22,7 @@
 #include "content/UTheme.h"
 #include "platform/Dialogs.h"
 #include "ui/FrmEditSong.h"
+#include "ui/KeyFilter.h"
 
 using namespace halvyn;
 
@@ -635,9 +636,15 @@ private slots:
     QCOMPARE(darkIn(QRect(r0.left() + 20, r0.top(), 40, r0.height() - 5)), 0); // nothing beyond the short lines
   }
 
-  void keyReleasesReachTheMainWindow() {
+  void keysReachTheKeyRouterOnceAsTypedText() {
     QList<int> keys;
-    Form->OnMainWindowKey = [&](QKeyEvent* event) { keys << event->key(); };
+    bool allTyped = true;
+    TKeyFilter filter([&](const TKeyStroke& key) {
+      keys << key.Key;
+      allTyped = allTyped && key.Typing; // letters in the song editor are its text
+      return key.Key == Qt::Key_PageDown || key.Key == Qt::Key_PageUp || key.Key == Qt::Key_F10;
+    });
+    filter.AddWindow(Form.get(), true);
     Form->OpenNewSong();
     QVERIFY(ShowActive());
     auto* title = Child<QLineEdit>("edTitle");
@@ -651,13 +658,14 @@ private slots:
     // The control with the focus still gets its keys.
     QCOMPARE(title->text(), QString("a"));
 
-    // A release that the focused control ignores travels up through its
-    // parents; the main window still hears it once.
+    // A press that the focused control ignores travels up through its
+    // parents; the router still hears it once.
     keys.clear();
     Button("btOK")->setFocus();
     QTRY_VERIFY(Button("btOK")->hasFocus());
     QTest::keyClick(Form->windowHandle(), Qt::Key_PageUp);
     QCOMPARE(keys, QList<int>{Qt::Key_PageUp});
+    QVERIFY(allTyped);
   }
 
   void controlsCarryNamesCaptionsAndHints_data() {

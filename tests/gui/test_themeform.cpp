@@ -26,6 +26,7 @@
 
 #include "app/UCommands.h"
 #include "app/USystem.h"
+#include "ui/KeyFilter.h"
 #include "content/UFont.h"
 #include "content/UMedia.h"
 #include "content/USong.h"
@@ -655,10 +656,14 @@ private slots:
     QVERIFY(!Picker->isMaximized());
   }
 
-  void keysReleasedInBothWindowsReachTheMainWindowOnce() {
+  void keysInBothWindowsReachTheKeyRouterOnce() {
     QList<int> keys;
-    Form->OnMainWindowKey = [&keys](QKeyEvent* key) { keys << key->key(); };
-    Picker->OnMainWindowKey = [&keys](QKeyEvent* key) { keys << key->key(); };
+    TKeyFilter filter([&keys](const TKeyStroke& key) {
+      keys << key.Key;
+      return false;
+    });
+    filter.AddWindow(Form.get());
+    filter.AddWindow(Picker.get());
     Form->OpenNewTheme();
     QVERIFY(QTest::qWaitForWindowActive(Form.get()));
     Form->edName->setFocus();

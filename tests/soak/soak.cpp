@@ -19,6 +19,13 @@
 //                                 time from Page Down to the first changed
 //                                 pixel of the output window (read back from
 //                                 the X server), over 20 steps
+//   halvyn_soak modes             in a folder with DB.db: processor time per
+//                                 second while the live view steps (a step
+//                                 every 1.1 s) with the output window hidden,
+//                                 shown, in Einfrieren and in Deaktivieren,
+//                                 with the output pictures drawn; then the
+//                                 time from the B key to the first changed
+//                                 and to the first all-black output picture
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -38,6 +45,7 @@
 #include <string>
 
 #include "app/UCommands.h"
+#include "app/ULive.h"
 #include "app/USystem.h"
 #include "content/UService.h"
 #include "content/USong.h"
@@ -241,6 +249,102 @@ int main(int argc, char* argv[]) {
                     cpuPerSecond(10, nullptr));
         video->SetPlaying(false);
         System->LiveView->Current()->DesignOverride.SetTarget(nullptr);
+      }
+      form.close();
+    } else if (mode == "modes") {
+      auto wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+      };
+      TOGLContext* target = nullptr;
+      uint64_t outputDrawn = 0;
+      wait(2000);
+      if ((target = System->Renderer->GetTarget(0))) {
+        auto draw = target->DrawProc;
+        target->DrawProc = [&outputDrawn, draw] {
+          ++outputDrawn;
+          draw();
+        };
+      }
+      form.SongList->setCurrentRow(0);
+      form.SelectSongs();
+      form.ToView(form.LiveviewList);
+      form.ViewNext(form.LiveviewList);
+      wait(2000);
+      // The live view steps every 1.1 s for ten seconds.
+      auto stepping = [&](const char* what) {
+        const double cpu0 = CpuSeconds();
+        const uint64_t drawn0 = outputDrawn;
+        QElapsedTimer timer, stepTimer;
+        timer.start();
+        stepTimer.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+          if (stepTimer.elapsed() > 1100) {
+            stepTimer.restart();
+            if (!System->LiveView->Move(+1, VerseStep))
+              System->LiveView->Move(-3, OrderStep);
+          }
+        });
+        tick.start(50);
+        wait(10000);
+        std::printf("%-34s %5.1f %% of one core, %llu output pictures\n", what,
+                    (CpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) * 100.0,
+                    static_cast<unsigned long long>(outputDrawn - drawn0));
+      };
+      output.hide();
+      wait(500);
+      stepping("stepping, output window hidden:");
+      output.show();
+      wait(1000);
+      stepping("stepping, output shown:");
+      System->Live->SetScreenMode(smFreeze);
+      wait(500);
+      stepping("stepping, Einfrieren:");
+      System->Live->SetScreenMode(smDisabled);
+      wait(500);
+      stepping("stepping, Deaktivieren:");
+      System->Live->SetScreenMode(smNone);
+      wait(1500);
+      // B to the first changed and the first all-black output picture, read
+      // back from the X server.
+      QScreen* screen = output.screen();
+      auto black = [](const QImage& image) {
+        for (int y = 0; y < image.height(); y += 2)
+          for (int x = 0; x < image.width(); x += 2)
+            if ((image.pixel(x, y) & 0xFFFFFF) > 0x0A0A0A)
+              return false;
+        return true;
+      };
+      for (double fade : {1.0, 0.0}) {
+        System->Service.As<TService>()->StepEffect->Duration = fade;
+        std::vector<double> changed, allBlack;
+        for (int i = 0; i < 10; ++i) {
+          const QImage before = screen->grabWindow(output.winId()).toImage();
+          QElapsedTimer timer;
+          timer.start();
+          form.FormKeyUp(Qt::Key_B);
+          double first = -1, dark = -1;
+          while (timer.elapsed() < 3000 && dark < 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const QImage now = screen->grabWindow(output.winId()).toImage();
+            if (first < 0 && now != before)
+              first = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            if (black(now))
+              dark = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+          }
+          changed.push_back(first);
+          allBlack.push_back(dark);
+          form.FormKeyUp(Qt::Key_B);
+          wait(static_cast<int>(fade * 1000) + 700);
+        }
+        std::sort(changed.begin(), changed.end());
+        std::sort(allBlack.begin(), allBlack.end());
+        std::printf("B with a %.1f s fade: first changed pixel median %.1f ms (max %.1f), all black median %.1f ms "
+                    "(max %.1f) over %zu strokes\n",
+                    fade, changed[changed.size() / 2], changed.back(), allBlack[allBlack.size() / 2],
+                    allBlack.back(), allBlack.size());
       }
       form.close();
     } else if (mode == "soak") {

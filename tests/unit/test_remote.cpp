@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include "TestSupport.h"
+#include "app/ULive.h"
 #include "app/URemoteHost.h"
 #include "app/UCommands.h"
 #include "app/USystem.h"
@@ -443,10 +444,12 @@ TEST_F(RemoteHostTest, StepsEntriesAndStepsOfTheLiveView) {
   EXPECT_EQ(*(at + 1), "Strophe 1:eins b");
   EXPECT_EQ(*(at + 2), "Strophe 2:zwei");
 
-  // Walk to the end with "next", then one more is refused and changes nothing.
+  // Walk to the end with "next": past the first entry's end into the second
+  // entry, as Page Down does; then one more is refused and changes nothing.
   while (Run(Kind(TRemoteCommandKind::Next)))
     ;
-  state = Host.State();
+  EXPECT_EQ(Host.State().Entry, 1);
+  EXPECT_EQ(Host.State().Title, "Zweites");
   const std::string endState = Sys.LiveView->Current()->StateText();
   const int changesBefore = changes;
   std::string error;
@@ -457,7 +460,7 @@ TEST_F(RemoteHostTest, StepsEntriesAndStepsOfTheLiveView) {
 
   // Go to a step: the live view shows exactly that slide, the next one follows.
   const int stepIndex = static_cast<int>(at - texts.begin());
-  ASSERT_TRUE(Run(Goto(-1, stepIndex)));
+  ASSERT_TRUE(Run(Goto(0, stepIndex)));
   state = Host.State();
   EXPECT_EQ(state.Step, stepIndex);
   EXPECT_EQ(state.Text, "eins a");
@@ -485,9 +488,15 @@ TEST_F(RemoteHostTest, ScreenModesAndLanguageGoThroughTheirConnections) {
   TRemoteCommand mode = Kind(TRemoteCommandKind::ScreenMode);
   mode.Mode = "normal";
   EXPECT_TRUE(Run(mode));
+  // The program's own screen modes by default.
   mode.Mode = "black";
-  EXPECT_FALSE(Run(mode, &error)) << "nothing connected that could do it";
-  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(Run(mode));
+  EXPECT_EQ(Sys.Live->ScreenMode(), smBlack);
+  EXPECT_EQ(Host.State().ScreenMode, "black");
+  mode.Mode = "normal";
+  EXPECT_TRUE(Run(mode));
+  EXPECT_EQ(Sys.Live->ScreenMode(), smNone);
+  mode.Mode = "black";
 
   std::string shown = "normal";
   Host.GetScreenMode = [&] { return shown; };

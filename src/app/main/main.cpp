@@ -24,6 +24,7 @@
 #include "ui/FrmOutput.h"
 #include "ui/FrmRemote.h"
 #include "ui/FrmSelectMedia.h"
+#include "ui/KeyFilter.h"
 
 int main(int argc, char* argv[]) {
   // Floating-point operations never trap: a division by zero gives an
@@ -81,7 +82,9 @@ int main(int argc, char* argv[]) {
         songForm.OpenNewSong();
     };
     songForm.OnSongSaved = [&mainForm] { mainForm.RefreshAfterSongChange(); };
-    songForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
+    // The song editor's keys are its text (letters mark blocks there); the
+    // page keys still step the live view.
+    mainForm.KeyFilter->AddWindow(&songForm, true);
     mainForm.showMaximized();
     halvyn::TThemeForm themeForm;
     halvyn::TSelectMediaForm mediaForm;
@@ -94,11 +97,13 @@ int main(int argc, char* argv[]) {
     };
     themeForm.OnThemeSaved = [&mainForm] { mainForm.RefreshLibraryList(mainForm.ThemeList, "#"); };
     themeForm.OnMediaSaved = [&mainForm] { mainForm.RefreshLibraryList(mainForm.MediaList, "#"); };
-    themeForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
-    mediaForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
+    mainForm.KeyFilter->AddWindow(&themeForm);
+    mainForm.WatchDesignEditor(&themeForm);
+    mainForm.KeyFilter->AddWindow(&mediaForm);
     halvyn::TRemoteForm remoteForm(&mainForm, &mainForm);
     mainForm.OpenRemoteSettings = [&remoteForm] { remoteForm.show(); };
     remoteForm.StartFromArguments(QApplication::arguments());
+    mainForm.RestoreOutputPlace();
     result = QApplication::exec();
   }
   halvyn::DoneTextKit();
