@@ -489,6 +489,54 @@ private slots:
     QVERIFY(!stored->GetDesign());
   }
 
+  // Nothing typed may vanish: blocks without a marker become the next free
+  // verses, and the empty order the language mode walks is built by Auto.
+  void okKeepsTypedTextWithoutLabelsAndFillsTheOrder_data() {
+    QTest::addColumn<int>("languageMode");
+    QTest::addColumn<QString>("order");        // expected order of the mode
+    QTest::addColumn<QString>("orderMessage"); // expected info line about it
+    QTest::newRow("German") << 0 << "1r2r" << "Die Reihenfolge war leer und wurde automatisch erstellt: 1r2r";
+    QTest::newRow("German-English") << 2 << "1*1*r*r*2*2*r*r*"
+                                    << "Die zweisprachige Reihenfolge war leer und wurde automatisch erstellt: "
+                                       "1*1*r*r*2*2*r*r*";
+  }
+
+  void okKeepsTypedTextWithoutLabelsAndFillsTheOrder() {
+    QFETCH(int, languageMode);
+    QFETCH(QString, order);
+    QFETCH(QString, orderMessage);
+    QVERIFY(ShowActive());
+    Form->OpenNewSong();
+    QTest::keyClicks(Child<QLineEdit>("edTitle"), "Ohne Marken");
+    Child<QComboBox>("cbLang")->setCurrentIndex(languageMode);
+    for (const QString& line : {QString("erste Zeile"), QString(), QString("zweite Folie"), QString(),
+                                QString("[Refrain]"), QString("kehrvers"), QString(), QString("[???]"),
+                                QString("danach")}) {
+      QTest::keyClicks(Memo(), line);
+      QTest::keyClick(Memo(), Qt::Key_Return);
+    }
+    Click("btOK");
+    QCOMPARE(SavedCalls, 1);
+    QCOMPARE(Messages.Messages.size(), 1);
+    QCOMPARE(Messages.Messages[0], "Textblöcke ohne Bezeichnung im deutschen Liedtext wurden als Strophe 1 und "
+                                   "Strophe 2 gespeichert.\n" +
+                                       orderMessage);
+
+    TCachingDatabase fresh(DbFile());
+    TSong* stored = TSong::Load(fresh, fresh.FindByName("Ohne Marken", "TSong"));
+    QVERIFY(stored);
+    QCOMPARE(Strings(stored->GetVerses(2, 0)), (QStringList{"erste Zeile", "zweite Folie"}));
+    QCOMPARE(Strings(stored->GetVerses(1, 0)), QStringList{"kehrvers"});
+    QCOMPARE(Strings(stored->GetVerses(3, 0)), QStringList{"danach"});
+    QCOMPARE(QString::fromStdString(stored->GetOrder(languageMode / 2)), order);
+    QCOMPARE(QString::fromStdString(stored->GetOrder(1 - languageMode / 2)), QString());
+
+    // The song shows every slide live, not just its title.
+    auto* control = new TItemControl(stored);
+    TReference hold(control);
+    QCOMPARE(ItemSteps(*control, false).size(), size_t(5));
+  }
+
   void cancelStoresNothing_data() {
     QTest::addColumn<bool>("closeBox");
     QTest::newRow("Abbrechen") << false;
