@@ -33,6 +33,7 @@
 #include "render/UText.h"
 #include "ui/FrmOutput.h"
 #include "ui/GLArea.h"
+#include "ui/Captions.h"
 #include "ui/DockColumn.h"
 #include "ui/Icons.h"
 #include "ui/LibraryList.h"
@@ -53,7 +54,7 @@ QAction* AddButton(QToolBar* bar, const char* name, const QString& hint, int ico
                    bool enabled = true) {
   QString caption = hint;
   caption.replace("\r\n", "\n");
-  QAction* action = bar->addAction(caption.split('\n').join(QString()));
+  QAction* action = bar->addAction(OneLineCaption(caption));
   if (HasHalvynIcon(icon))
     action->setIcon(HalvynIcon(icon));
   action->setObjectName(name);
@@ -70,7 +71,7 @@ QAction* AddButton(QToolBar* bar, const char* name, const QString& hint, int ico
     });
   if (QWidget* button = bar->widgetForAction(action)) {
     button->setObjectName(name);
-    button->setAccessibleName(caption.split('\n').join(QString()));
+    button->setAccessibleName(OneLineCaption(caption));
   }
   return action;
 }
@@ -164,7 +165,7 @@ void TMainForm::BuildLayout() {
   mainBar->setMovable(false);
   mainBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   addToolBar(Qt::TopToolBarArea, mainBar);
-  AddButton(mainBar, "Button3", "Show Output", 0, [this] {
+  AddButton(mainBar, "Button3", "Ausgabe anzeigen", 0, [this] {
     if (OutputForm)
       OutputForm->show();
   });

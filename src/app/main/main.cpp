@@ -10,6 +10,7 @@
 
 #include "platform/GLContext.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/Translations.h"
 #include "render/UText.h"
 #include "ui/FrmEditSong.h"
 #include "ui/FrmEditTheme.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Halvyn");
   QApplication::setQuitOnLastWindowClosed(false);
+  halvyn::InstallGermanTranslations(&application);
 
   halvyn::TQtMessageHandler messages;
   halvyn::SetMessageHandler(&messages);
