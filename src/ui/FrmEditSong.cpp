@@ -32,6 +32,7 @@
 #include "content/UVerseEntries.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "ui/WindowSettings.h"
 
 namespace halvyn {
 namespace {
@@ -214,6 +215,11 @@ TSongForm::TSongForm(QWidget* parent) : QWidget(parent) {
   // filter sees the focus entering the list and the order fields, and the
   // list's marking keys before the list acts on them.
   qApp->installEventFilter(this);
+
+  // The first size shows every caption whole with the desktop's font; then
+  // the size the operator left it at.
+  resize(layout->totalSizeHint().expandedTo(size()));
+  RememberWindowGeometry(this);
 }
 
 TSongForm::~TSongForm() {

@@ -42,6 +42,7 @@
 #include "ui/GLArea.h"
 #include "ui/Icons.h"
 #include "ui/LibraryList.h"
+#include "ui/WindowSettings.h"
 
 namespace halvyn {
 namespace {
@@ -188,6 +189,13 @@ TThemeForm::TThemeForm(QWidget* parent) : QWidget(parent, Qt::Window) {
       return QString();
     return dialog.selectedFiles().first();
   };
+  // The first size shows every caption whole with the desktop's font: what
+  // the pages ask for, never below the classic size.
+  const QSize first = layout->totalSizeHint().expandedTo(size());
+  setMaximumSize(maximumSize().expandedTo(first));
+  setMinimumSize(minimumSize().expandedTo(layout->totalMinimumSize()));
+  resize(first);
+  RememberWindowGeometry(this);
   qApp->installEventFilter(this);
 }
 

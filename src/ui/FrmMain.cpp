@@ -39,6 +39,7 @@
 #include "ui/LibraryList.h"
 #include "ui/StepListDelegate.h"
 #include "ui/Tiles.h"
+#include "ui/WindowSettings.h"
 
 namespace halvyn {
 namespace {
@@ -150,6 +151,7 @@ TMainForm::TMainForm(TOutputForm* output, QWidget* parent) : QMainWindow(parent)
     OutputForm->OnResize = [this] { ViewAreaResize(TOutputForm::Target, OutputForm); };
   }
   qApp->installEventFilter(this);
+  GeometryRestored = RestoreMainWindowLayout(this);
 }
 
 TMainForm::~TMainForm() {
@@ -734,6 +736,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   FClosing = true;
+  SaveMainWindowLayout(this);
   EmptyLists();
   DestroySystem();
   event->accept();

@@ -17,6 +17,7 @@
 #include "ui/FrmMain.h"
 #include "ui/FrmOutput.h"
 #include "ui/FrmSelectMedia.h"
+#include "ui/WindowSettings.h"
 
 int main(int argc, char* argv[]) {
   // Floating-point operations never trap: a division by zero gives an
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("Halvyn");
   QApplication::setQuitOnLastWindowClosed(false);
   halvyn::InstallGermanTranslations(&application);
+  halvyn::OpenWindowSettings();
 
   halvyn::TQtMessageHandler messages;
   halvyn::SetMessageHandler(&messages);
@@ -46,7 +48,10 @@ int main(int argc, char* argv[]) {
     };
     songForm.OnSongSaved = [&mainForm] { mainForm.RefreshAfterSongChange(); };
     songForm.OnMainWindowKey = [&mainForm](QKeyEvent* key) { mainForm.FormKeyUp(key->key()); };
-    mainForm.showMaximized();
+    if (mainForm.GeometryRestored)
+      mainForm.show();
+    else
+      mainForm.showMaximized();
     halvyn::TThemeForm themeForm;
     halvyn::TSelectMediaForm mediaForm;
     themeForm.MediaPicker = &mediaForm;
@@ -64,6 +69,7 @@ int main(int argc, char* argv[]) {
   }
   halvyn::DoneTextKit();
   halvyn::TGLShareGroup::Shutdown();
+  halvyn::CloseWindowSettings();
   halvyn::SetMessageHandler(nullptr);
   return result;
 }
