@@ -678,9 +678,38 @@ void TThemeForm::bFileImportApplyClick() {
   }
   gbFileImport->hide();
   SetBackgroundEditable(false);
+  // A medium of that name stored before takes the new file: it keeps its
+  // GUID, so every design that shows it shows the new picture, and no second
+  // row of the same name appears.
+  TRef<TTextureMedia> stored;
+  if (System) {
+    const int64_t existing = System->Database->FindByName(name, medium->ClassName());
+    if (existing > 0)
+      stored.Set(dynamic_cast<TTextureMedia*>(TMedia::Load(*System->Database, existing)));
+  }
+  if (stored && stored.Get() != medium && stored->ClassName() == medium->ClassName()) {
+    stored->FileData = std::move(medium->FileData);
+    if (auto* gradient = dynamic_cast<TGradient*>(stored.Get())) {
+      const auto* source = static_cast<TGradient*>(medium);
+      gradient->GradientKind = source->GradientKind;
+      gradient->StartPoint = source->StartPoint;
+      gradient->Vector = source->Vector;
+      gradient->ColorA = source->ColorA;
+      gradient->ColorB = source->ColorB;
+    }
+    stored->Loaded = false;
+    stored->LoadTexture();
+    stored->Thumbnail.reset();
+    stored->MakeThumbnail();
+    PreviewMedium.Set(stored.Get());
+    medium = stored.Get();
+  }
   BackgroundGUID = medium->GUID;
-  if (System)
+  if (System) {
     System->Database->Save(medium);
+    BackgroundGUID = medium->GUID;
+    RequestRedraw();
+  }
   PendingImport.Set(nullptr);
   if (MediaPicker && MediaPicker->isVisible())
     MediaPicker->RefreshList(MediaPicker->MediaList->SearchText);
