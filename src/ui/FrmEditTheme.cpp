@@ -297,7 +297,11 @@ QWidget* TThemeForm::CreateGeneralPage() {
   g->addWidget(bColorB, 2, 1);
   g->addWidget(new QLabel("Ziehe eine Linie auf\nder linken Fläche."), 3, 0, 1, 2);
   g->addWidget(bGradientApply, 4, 0, 1, 2);
-  g->setRowStretch(5, 1);
+  // The way back to the other background commands, dropping the gradient.
+  bGradientCancel = Named(new QPushButton("Abbrechen"), "bGradientCancel", "Abbrechen");
+  connect(bGradientCancel, &QPushButton::clicked, this, [this] { Guarded([this] { bGradientCancelClick(); }); });
+  g->addWidget(bGradientCancel, 5, 0, 1, 2);
+  g->setRowStretch(6, 1);
   // Both boxes lie over the three commands and hide them while shown.
   gbGradient->setAutoFillBackground(true);
   gbGradient->hide();
@@ -543,6 +547,7 @@ void TThemeForm::OpenTheme(TTheme* design) {
 }
 
 void TThemeForm::ShowWindow() {
+  RefreshFontList(S(edFontSearch->text()));
   if (isMinimized())
     setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
@@ -724,6 +729,25 @@ void TThemeForm::bCreateGradientClick() {
   PendingGradient.Set(new TGradient);
   SetBackgroundEditable(true);
   edBackground->setText("Hintergrund-Gradient");
+}
+
+void TThemeForm::bGradientCancelClick() {
+  if (PendingGradient && !Confirm(Confirmation, "Soll die Erstellung des Gradienten abgebrochen werden?"))
+    return;
+  PendingGradient.Set(nullptr);
+  Dragging = false;
+  gbGradient->hide();
+  SetBackgroundEditable(false);
+  // Back to the background the design had before the gradient was begun.
+  TMedia* stored = nullptr;
+  if (BackgroundGUID > 0 && System)
+    stored = TMedia::Load(*System->Database, BackgroundGUID);
+  if (auto* medium = dynamic_cast<TTextureMedia*>(stored)) {
+    PreviewMedium.Set(medium);
+    edBackground->setText(Q(medium->Name));
+  } else {
+    bBackgroundClearClick();
+  }
 }
 
 void TThemeForm::imPreviewMouseDown(double x, double y) {
@@ -978,6 +1002,10 @@ void TThemeForm::DrawPreview() {
 // ---- Keys and resizes ----
 
 bool TThemeForm::eventFilter(QObject* watched, QEvent* event) {
+  // A font style made in the main window while this window stood open shows
+  // in the list as soon as the operator comes back here.
+  if (watched == this && event->type() == QEvent::WindowActivate)
+    Guarded([this] { RefreshFontList(S(edFontSearch->text())); });
   if (watched == GroupBox5 && event->type() == QEvent::Resize)
     Guarded([this] { GroupBox5Resize(); });
   if (event->type() == QEvent::KeyRelease && watched == windowHandle() && windowHandle()) {
