@@ -53,28 +53,41 @@ void CloseWindowSettings() { Settings.reset(); }
 
 QSettings* WindowSettings() { return Settings.get(); }
 
+// Stored per window: "rect", its normal geometry (the client area in global
+// coordinates, as setGeometry takes it), and "state": 0 normal, 1 maximised,
+// 2 full screen. Qt's own saveGeometry is not used: without a window manager
+// (a projector machine may run none) it records an empty normal geometry.
 void SaveWindowGeometry(const QWidget* window) {
   if (!Settings || !window || window->objectName().isEmpty())
     return;
-  Settings->setValue(Key(window, "geometry"), window->saveGeometry());
+  const Qt::WindowStates states = window->windowState();
+  const int state = states & Qt::WindowFullScreen ? 2 : states & Qt::WindowMaximized ? 1 : 0;
+  // Maximised without a window manager there is no normal geometry: the
+  // window's own then stands in, so it comes back where the operator saw it.
+  QRect normal = state == 0 ? window->geometry() : window->normalGeometry();
+  if (!normal.isValid() || normal.isEmpty())
+    normal = window->geometry();
+  if (normal.isValid() && !normal.isEmpty())
+    Settings->setValue(Key(window, "rect"), normal);
+  Settings->setValue(Key(window, "state"), state);
 }
 
 bool RestoreWindowGeometry(QWidget* window) {
   if (!Settings || !window || window->objectName().isEmpty())
     return false;
-  const QByteArray stored = Settings->value(Key(window, "geometry")).toByteArray();
-  if (stored.isEmpty())
-    return false;
-  const QRect before = window->geometry();
-  const Qt::WindowStates states = window->windowState();
-  if (!window->restoreGeometry(stored))
+  const QRect rect = Settings->value(Key(window, "rect")).toRect();
+  const int state = Settings->value(Key(window, "state"), -1).toInt();
+  if (state < 0 && !rect.isValid())
     return false;
   // A screen that is gone (a projector unplugged) must not take the window with it.
-  if (!OnSomeScreen(window->frameGeometry()) && !OnSomeScreen(window->geometry())) {
-    window->setWindowState(states);
-    window->setGeometry(before);
+  if (rect.isValid() && !rect.isEmpty() && OnSomeScreen(rect))
+    window->setGeometry(rect);
+  else if (state <= 0)
     return false;
-  }
+  if (state == 1)
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+  else if (state == 2)
+    window->setWindowState(window->windowState() | Qt::WindowFullScreen);
   return true;
 }
 
