@@ -58,8 +58,11 @@ void TFont::BeginBlock(double left, double top, double width, double height) {
   glTranslatef(0, 0, 0.01f);
   glDepthMask(GL_FALSE);
   glScalef(0.002f, 0.002f, 1);
-  TextKit().BeginBlock(static_cast<int>(500 * left), static_cast<int>(500 * top), static_cast<int>(500 * width),
-                       static_cast<int>(500 * height), Settings().WordWrap);
+  // Text pixels from the field's edges, which come from stored doubles.
+  constexpr int32_t Limit = 1 << 24;
+  TextKit().BeginBlock(TruncClamped(500 * left, -Limit, Limit), TruncClamped(500 * top, -Limit, Limit),
+                       TruncClamped(500 * width, -Limit, Limit), TruncClamped(500 * height, -Limit, Limit),
+                       Settings().WordWrap);
 }
 
 void TFont::TextOut(const std::string& text) { TextKit().TextOut(text); }

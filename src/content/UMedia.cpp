@@ -1,5 +1,6 @@
 #include "content/UMedia.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,28 @@ void TMedia::LoadFromMemento(TMemento& memento) {
   Tags = memento.Tags;
 }
 
+void UploadPicture(int32_t textureSize, int32_t width, int32_t height, const uint8_t* pixels) {
+  if (!pixels || width <= 0 || height <= 0 || width > textureSize || height > textureSize)
+    return;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels);
+  const size_t stride = static_cast<size_t>(width) * 3;
+  if (width < textureSize) {
+    std::vector<uint8_t> column(static_cast<size_t>(height) * 3);
+    for (int32_t y = 0; y < height; ++y)
+      std::copy_n(pixels + static_cast<size_t>(y) * stride + stride - 3, 3, column.data() + static_cast<size_t>(y) * 3);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, 1, height, GL_BGR, GL_UNSIGNED_BYTE, column.data());
+  }
+  if (height < textureSize) {
+    const uint8_t* last = pixels + static_cast<size_t>(height - 1) * stride;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height, width, 1, GL_BGR, GL_UNSIGNED_BYTE, last);
+    if (width < textureSize)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, width, height, 1, 1, GL_BGR, GL_UNSIGNED_BYTE, last + stride - 3);
+  }
+}
+
 void TTextureMedia::UploadTexture() {
   if (Image.Empty() || !TGLShareGroup::AnyCurrent())
     return;
@@ -103,13 +126,13 @@ void TTextureMedia::UploadTexture() {
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // The square texture is made once; its content outside the picture stays undefined.
+    // The square texture is made once; beyond the picture's border texels
+    // (repeated by UploadPicture) its content stays undefined and unseen.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, TextureSize, TextureSize, 0, GL_BGR, GL_UNSIGNED_BYTE, nullptr);
   } else {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Texture));
   }
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Image.Width, Image.Height, GL_BGR, GL_UNSIGNED_BYTE, Image.Pixels.data());
+  UploadPicture(TextureSize, Image.Width, Image.Height, Image.Pixels.data());
   ImagePending = false;
   RequestRedraw();
 }

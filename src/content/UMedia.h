@@ -30,6 +30,14 @@ namespace halvyn {
 
 class TDatabase;
 
+// Uploads a picture of packed blue-green-red rows (top row first) into the
+// top-left corner of the bound square texture, and repeats its last column
+// and last row once just beyond it, so that linear filtering at the picture's
+// right and bottom edges never mixes in texels nobody filled. Sets the bound
+// texture to clamp at its edges for the left and top. Needs a current
+// context; leaves GL_UNPACK_ALIGNMENT at 1.
+void UploadPicture(int32_t textureSize, int32_t width, int32_t height, const uint8_t* pixels);
+
 // The path of a media file: the media folder followed by the name. A name that
 // could reach outside the folder (empty, ".", "..", a folder separator, or an
 // absolute path) has no path.

@@ -38,6 +38,38 @@ std::string Cut255(const std::string& text) { return text.size() > 255 ? text.su
 
 bool IsVerseLabel(int label) { return label >= 0 && label < VerseLabels; }
 
+// The bytes the stored form cannot carry: the two separators of Tags and the
+// zero byte, at which the library's text column ends when it is read back.
+bool IsStoredControl(char c) { return c == '\0' || c == '\x1D' || c == '\x1E'; }
+
+std::string WithoutStoredControls(std::string text) {
+  std::erase_if(text, IsStoredControl);
+  return text;
+}
+
+bool IsLineBreakByte(char c) { return c == '\r' || c == '\n'; }
+
+// A slide as it can stand in the marked lyrics text so that ParseLyrics reads
+// back the same slide at the same place: no byte that ends or splits Tags, no
+// empty line inside (it would split the slide), no line break at either end
+// (it would join the separator next to it into a wrong split), and a slide
+// that is a block of its own (not the first of its label) does not begin with
+// "[", which would make it a marker: a blank goes before it.
+std::string StoredSlide(const std::string& slide, bool ownBlock) {
+  std::string text = WithoutStoredControls(slide);
+  size_t first = 0, last = text.size();
+  while (first < last && IsLineBreakByte(text[first]))
+    ++first;
+  while (last > first && IsLineBreakByte(text[last - 1]))
+    --last;
+  text = text.substr(first, last - first);
+  for (size_t at; (at = text.find(SlideSeparator)) != std::string::npos;)
+    text.erase(at, LineBreak.size());
+  if (ownBlock && !text.empty() && text[0] == '[')
+    text.insert(0, " ");
+  return text;
+}
+
 } // namespace
 
 int LabelIndexOf(const std::string& text) {
@@ -68,8 +100,14 @@ const TAoS& TSong::GetVerses(int label, int language) const {
 }
 
 void TSong::SetVerses(int label, int language, const TAoS& verses) {
-  if (IsVerseLabel(label) && language >= 0 && language <= 1)
-    FVerses[static_cast<size_t>(label)][static_cast<size_t>(language)] = verses;
+  if (!IsVerseLabel(label) || language < 0 || language > 1)
+    return;
+  // The song holds what it will store, so the slides shown now are the ones
+  // that come back after the next load.
+  TAoS& list = FVerses[static_cast<size_t>(label)][static_cast<size_t>(language)];
+  list.clear();
+  for (size_t i = 0; i < verses.size(); ++i)
+    list.push_back(StoredSlide(verses[i], i > 0));
 }
 
 std::string TSong::GetOrder(int index) const {
@@ -101,7 +139,10 @@ std::array<std::string*, 11> TSong::DescriptiveFields() {
 
 std::string TSong::MetaText() const {
   const TAoS fields = {Aka, Authors, Translator, Year, Publisher, Administrator, Source, BibleRef, CCLI, Genre, Comment};
-  return Join(MetaSeparator, fields);
+  TAoS stored;
+  for (const std::string& field : fields)
+    stored.push_back(WithoutStoredControls(field));
+  return Join(MetaSeparator, stored);
 }
 
 void TSong::SetMetaText(const std::string& text) {
@@ -135,7 +176,12 @@ std::string TSong::FormatLyrics() const {
       const TAoS& slides = GetVerses(label, language);
       if (slides.empty())
         continue;
-      text += "[" + LabelCode(label) + "]" + LineBreak + Join(SlideSeparator, slides) + SlideSeparator;
+      // An empty first slide is the marker alone: a line break after it
+      // would join the next separator and shift the next slide.
+      const std::string first = StoredSlide(slides[0], false);
+      text += "[" + LabelCode(label) + "]" + (first.empty() ? "" : LineBreak + first) + SlideSeparator;
+      for (size_t i = 1; i < slides.size(); ++i)
+        text += StoredSlide(slides[i], true) + SlideSeparator;
     }
   }
   return Trim(text);

@@ -118,7 +118,9 @@ std::optional<TTextPlacement> TTheme::PlaceText(int index, const std::string& te
   p.Top = 2 * f.Top - 1;
   p.Width = 2 * (1 - f.Left - f.Right) * p.Aspect;
   p.Height = 2 * (1 - f.Top - f.Bottom);
-  p.LineSpacing = static_cast<int32_t>(std::trunc(p.Font->Size * f.LineSpacing));
+  // Extra text pixels between lines; a page is 1024 pixels high, so more
+  // than that in either direction only pushes lines out of sight.
+  p.LineSpacing = TruncClamped(static_cast<double>(p.Font->Size) * f.LineSpacing, -100000, 100000);
   return p;
 }
 

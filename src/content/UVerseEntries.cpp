@@ -107,6 +107,47 @@ void MarkEntries(TAoS& entries, const std::vector<bool>& selected, const std::st
   }
 }
 
+std::vector<int> NumberUnassignedEntries(TAoS& entries, int* missing) {
+  constexpr int FirstVerse = 2, LastVerse = 10;
+  std::array<bool, VerseLabels> held{};
+  // The first entry of every unassigned run that holds some text; a marker
+  // line alone holds nothing that could be lost.
+  std::vector<size_t> runs;
+  bool inRun = false, counted = false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto [first, slide] = SplitFirstLine(entries[i]);
+    if (!first.empty()) {
+      const int label = MarkerLabel(first);
+      if (IsVerseLabel(label))
+        held[static_cast<size_t>(label)] = true;
+      inRun = first == UnassignedMarker;
+      counted = false;
+      if (inRun && !slide.empty()) {
+        runs.push_back(i);
+        counted = true;
+      }
+    } else if (inRun && !counted && !slide.empty()) {
+      // The run's marker entry was empty: the run is named where it starts.
+      size_t start = i;
+      while (start > 0 && SplitFirstLine(entries[start]).first.empty())
+        --start;
+      runs.push_back(start);
+      counted = true;
+    }
+  }
+  std::vector<int> given;
+  for (int verse = FirstVerse; verse <= LastVerse && given.size() < runs.size(); ++verse)
+    if (!held[static_cast<size_t>(verse)])
+      given.push_back(verse);
+  if (missing)
+    *missing = static_cast<int>(runs.size() - given.size());
+  if (given.size() < runs.size())
+    return {};
+  for (size_t r = 0; r < runs.size(); ++r)
+    entries[runs[r]] = "[" + LabelCode(given[r]) + "]" + entries[runs[r]].substr(UnassignedMarker.size());
+  return given;
+}
+
 std::array<bool, VerseLabels> LabelsWithSlides(const TAoS& entries) {
   std::array<bool, VerseLabels> labels{};
   int current = -1;

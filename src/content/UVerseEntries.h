@@ -41,6 +41,13 @@ std::string CodedTextFromEntries(const TAoS& entries);
 // keeps it and every later holder continues the label of the entry above.
 void MarkEntries(TAoS& entries, const std::vector<bool>& selected, const std::string& marker);
 
+// Gives every run of an unassigned entry and its continuations the next
+// verse label (Strophe 1..9) that no entry holds, top to bottom, so no typed
+// block is lost on OK. Returns the labels given, in order; when more runs
+// wait than verse labels are free, changes nothing and returns nothing, and
+// *missing (if given) receives how many runs found no free verse.
+std::vector<int> NumberUnassignedEntries(TAoS& entries, int* missing = nullptr);
+
 // Which verse labels 0..13 hold at least one slide in the entries, a
 // continuation counting for the label above it.
 std::array<bool, VerseLabels> LabelsWithSlides(const TAoS& entries);

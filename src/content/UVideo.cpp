@@ -175,8 +175,7 @@ void TVideo::UploadFrame() {
   if (!FVideoDecoder || !TGLShareGroup::EnsureCurrent() || !CreateVideoTexture())
     return;
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Texture));
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width, Height, GL_BGR, GL_UNSIGNED_BYTE, FVideoDecoder->FrameBuffer());
+  UploadPicture(TextureSize, Width, Height, FVideoDecoder->FrameBuffer());
   RequestRedraw(); // a new frame for every target that shows this video
 }
 

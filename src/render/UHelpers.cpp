@@ -1,5 +1,7 @@
 #include "render/UHelpers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace halvyn {
@@ -18,7 +20,12 @@ TRGBA ColorToRGBA(TColor color, float alpha) {
 namespace {
 // trunc(255 * channel), keeping only the low 8 bits as the stored form does.
 uint32_t ChannelByte(double channel) {
-  return static_cast<uint32_t>(static_cast<int64_t>(255.0 * channel)) & 0xFF;
+  // A channel out of any sensible range (a NaN or 1e300 from a library)
+  // must not reach the conversion: it would be undefined.
+  const double scaled = 255.0 * channel;
+  if (!(std::fabs(scaled) < 9.0e18))
+    return 0;
+  return static_cast<uint32_t>(static_cast<int64_t>(scaled)) & 0xFF;
 }
 } // namespace
 
@@ -111,6 +118,16 @@ int32_t NextPow2(int32_t n) {
   while (v < n)
     v *= 2;
   return v > 0x40000000 ? 0x40000000 : static_cast<int32_t>(v);
+}
+
+int32_t TruncClamped(double value, int32_t low, int32_t high) {
+  if (std::isnan(value))
+    return std::clamp<int32_t>(0, low, high);
+  if (value <= low)
+    return low;
+  if (value >= high)
+    return high;
+  return static_cast<int32_t>(std::trunc(value));
 }
 
 int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }

@@ -49,6 +49,10 @@ double Dot(const TVec2& a, const TVec2& b);
 
 // The smallest power of two >= n, never below 32.
 int32_t NextPow2(int32_t n);
+// A double read from a library as an integer: trunc(value) inside
+// low..high, the nearer bound beyond it, 0 (or the bound nearer to 0) for
+// NaN. A stored NaN or 1e300 never reaches a plain conversion.
+int32_t TruncClamped(double value, int32_t low, int32_t high);
 int32_t Max(int32_t a, int32_t b);
 int32_t Min(int32_t a, int32_t b);
 // low <= v <= high; note that the upper bound comes first.

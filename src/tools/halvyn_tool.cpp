@@ -176,8 +176,11 @@ int Check(const std::vector<std::string>& args, TConsoleMessages& messages) {
     return Usage();
   if (!ExistingFile(args[0]))
     return 1;
-  TToolLibrary library(args[0]);
-  TDatabase& database = library.Database;
+  // Loaded as the program loads: through the object cache, so a reference
+  // to a row of another kind fails here as it fails there.
+  TCachingDatabase database(args[0]);
+  const TSettings settings;
+  TToolEnvironment environment(database, settings);
   std::vector<std::string> logged;
   SetLogSink([&](const std::string& line) { logged.push_back(line); });
 
@@ -192,11 +195,9 @@ int Check(const std::vector<std::string>& args, TConsoleMessages& messages) {
     logged.clear();
     std::string reason;
     try {
-      TCacheable* object = LoadByKind(database, kind, guid);
-      if (object) {
-        object->Dispose();
+      // The cache holds what loads, as it does in the program.
+      if (LoadByKind(database, kind, guid))
         continue;
-      }
       // The row's own line, not those of objects it refers to.
       const std::string own = "Loading failed: " + std::to_string(guid) + " of class ";
       for (const std::string& line : logged)
@@ -210,6 +211,13 @@ int Check(const std::vector<std::string>& args, TConsoleMessages& messages) {
     ++unreadable;
     std::printf("%lld\t%s\t%s\n", static_cast<long long>(guid), kind.c_str(), reason.c_str());
   }
+  // A row some reference loaded as another class than its kind.
+  for (const auto& [guid, kind] : rows)
+    if (TCacheable* cached = database.Cached(guid); cached && cached->ClassName() != kind) {
+      ++unreadable;
+      std::printf("%lld\t%s\treferenced as %s\n", static_cast<long long>(guid), kind.c_str(),
+                  cached->ClassName().c_str());
+    }
   std::printf("rows %zu, unreadable %d\n", rows.size(), unreadable);
   return unreadable > 0 || messages.Count > 0 ? 1 : 0;
 }

@@ -32,6 +32,7 @@
 #include "content/UVerseEntries.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "ui/WindowSettings.h"
 
 namespace halvyn {
 namespace {
@@ -214,6 +215,11 @@ TSongForm::TSongForm(QWidget* parent) : QWidget(parent) {
   // filter sees the focus entering the list and the order fields, and the
   // list's marking keys before the list acts on them.
   qApp->installEventFilter(this);
+
+  // The first size shows every caption whole with the desktop's font; then
+  // the size the operator left it at.
+  resize(layout->totalSizeHint().expandedTo(size()));
+  RememberWindowGeometry(this);
 }
 
 TSongForm::~TSongForm() {
@@ -757,6 +763,50 @@ void TSongForm::btOKClick() {
   }
   TDatabase& database = *System->Database;
 
+  // Blocks typed without a label become the next free verses: nothing the
+  // operator typed may vanish on OK.
+  std::array<TAoS, 2> entries = {VerseEntries(EditorText(0)), VerseEntries(EditorText(1))};
+  std::string infoLines;
+  for (int language = 0; language < 2; ++language) {
+    int missing = 0;
+    const std::vector<int> given = NumberUnassignedEntries(entries[static_cast<size_t>(language)], &missing);
+    if (missing > 0) {
+      ShowMessage(std::string("Im ") + (language == 0 ? "deutschen" : "englischen") +
+                  " Liedtext haben " + std::to_string(missing + static_cast<int>(given.size())) +
+                  " Textblöcke keine Bezeichnung, aber es sind nicht mehr genug Strophennummern frei. "
+                  "Bitte die Blöcke zuweisen; das Lied wurde noch nicht gespeichert.");
+      return;
+    }
+    if (given.empty())
+      continue;
+    std::string names;
+    for (size_t i = 0; i < given.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == given.size() ? " und " : ", ") + LabelName(given[i]);
+    infoLines += std::string(infoLines.empty() ? "" : "\n") + "Textblöcke ohne Bezeichnung im " +
+                 (language == 0 ? "deutschen" : "englischen") + " Liedtext wurden als " + names + " gespeichert.";
+  }
+
+  // The order text the chosen language mode walks may not be empty, or the
+  // song shows only its title: an empty one is built as "Auto" builds it.
+  const int languageMode = std::max(0, cbLang->currentIndex());
+  QLineEdit* neededOrder = languageMode < 2 ? edOrder : edMultiOrder;
+  if (Trim(S(neededOrder->text())).empty()) {
+    std::array<bool, VerseLabels> labels{};
+    for (int language = 0; language < 2; ++language)
+      if (languageMode >= 2 || language == languageMode) {
+        const auto found = LabelsWithSlides(entries[static_cast<size_t>(language)]);
+        for (size_t i = 0; i < labels.size(); ++i)
+          labels[i] = labels[i] || found[i];
+      }
+    const std::string order = AutoOrder(labels, languageMode >= 2);
+    if (!order.empty()) {
+      neededOrder->setText(Q(order));
+      infoLines += std::string(infoLines.empty() ? "" : "\n") + "Die " +
+                   (languageMode < 2 ? "Reihenfolge" : "zweisprachige Reihenfolge") +
+                   " war leer und wurde automatisch erstellt: " + order;
+    }
+  }
+
   // Everything that can fail to load comes before the song takes the input.
   TTheme* design = EditedDesignGUID > 0 ? TTheme::Load(database, EditedDesignGUID) : nullptr;
   TSong* song = EditedSongGUID > 0 ? TSong::Load(database, EditedSongGUID) : nullptr;
@@ -787,13 +837,13 @@ void TSongForm::btOKClick() {
   song->SetOrder(0, S(edOrder->text()));
   song->SetOrder(1, S(edMultiOrder->text()));
   song->SetDesign(design);
-  song->LanguageMode = std::max(0, cbLang->currentIndex());
+  song->LanguageMode = languageMode;
 
   // Each language's blocks with codes: marker lines of either mode, in any
   // letter case and with blanks around them, reach ParseLyrics as codes.
   const std::string separator = "\r\n\r\n";
-  const std::string lyrics = separator + CodedTextFromEntries(VerseEntries(EditorText(0))) + separator + "[*]" +
-                             separator + CodedTextFromEntries(VerseEntries(EditorText(1)));
+  const std::string lyrics = separator + CodedTextFromEntries(entries[0]) + separator + "[*]" + separator +
+                             CodedTextFromEntries(entries[1]);
   song->ParseLyrics(Trim(StoredText(lyrics)));
 
   if (!database.Save(song)) {
@@ -808,6 +858,8 @@ void TSongForm::btOKClick() {
   close();
   if (OnSongSaved)
     OnSongSaved();
+  if (!infoLines.empty())
+    ShowMessage(infoLines);
 }
 
 void TSongForm::btCancelClick() { close(); }

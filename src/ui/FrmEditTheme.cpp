@@ -42,6 +42,7 @@
 #include "ui/GLArea.h"
 #include "ui/Icons.h"
 #include "ui/LibraryList.h"
+#include "ui/WindowSettings.h"
 
 namespace halvyn {
 namespace {
@@ -188,6 +189,13 @@ TThemeForm::TThemeForm(QWidget* parent) : QWidget(parent, Qt::Window) {
       return QString();
     return dialog.selectedFiles().first();
   };
+  // The first size shows every caption whole with the desktop's font: what
+  // the pages ask for, never below the classic size.
+  const QSize first = layout->totalSizeHint().expandedTo(size());
+  setMaximumSize(maximumSize().expandedTo(first));
+  setMinimumSize(minimumSize().expandedTo(layout->totalMinimumSize()));
+  resize(first);
+  RememberWindowGeometry(this);
   qApp->installEventFilter(this);
 }
 
@@ -285,7 +293,11 @@ QWidget* TThemeForm::CreateGeneralPage() {
   g->addWidget(bColorB, 2, 1);
   g->addWidget(new QLabel("Ziehe eine Linie auf\nder linken Fläche."), 3, 0, 1, 2);
   g->addWidget(bGradientApply, 4, 0, 1, 2);
-  g->setRowStretch(5, 1);
+  // The way back to the other background commands, dropping the gradient.
+  bGradientCancel = Named(new QPushButton("Abbrechen"), "bGradientCancel", "Abbrechen");
+  connect(bGradientCancel, &QPushButton::clicked, this, [this] { Guarded([this] { bGradientCancelClick(); }); });
+  g->addWidget(bGradientCancel, 5, 0, 1, 2);
+  g->setRowStretch(6, 1);
   // Both boxes lie over the three commands and hide them while shown.
   gbGradient->setAutoFillBackground(true);
   gbGradient->hide();
@@ -533,6 +545,7 @@ void TThemeForm::OpenTheme(TTheme* design) {
 }
 
 void TThemeForm::ShowWindow() {
+  RefreshFontList(S(edFontSearch->text()));
   if (isMinimized())
     setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
@@ -668,9 +681,38 @@ void TThemeForm::bFileImportApplyClick() {
   }
   gbFileImport->hide();
   SetBackgroundEditable(false);
+  // A medium of that name stored before takes the new file: it keeps its
+  // GUID, so every design that shows it shows the new picture, and no second
+  // row of the same name appears.
+  TRef<TTextureMedia> stored;
+  if (System) {
+    const int64_t existing = System->Database->FindByName(name, medium->ClassName());
+    if (existing > 0)
+      stored.Set(dynamic_cast<TTextureMedia*>(TMedia::Load(*System->Database, existing)));
+  }
+  if (stored && stored.Get() != medium && stored->ClassName() == medium->ClassName()) {
+    stored->FileData = std::move(medium->FileData);
+    if (auto* gradient = dynamic_cast<TGradient*>(stored.Get())) {
+      const auto* source = static_cast<TGradient*>(medium);
+      gradient->GradientKind = source->GradientKind;
+      gradient->StartPoint = source->StartPoint;
+      gradient->Vector = source->Vector;
+      gradient->ColorA = source->ColorA;
+      gradient->ColorB = source->ColorB;
+    }
+    stored->Loaded = false;
+    stored->LoadTexture();
+    stored->Thumbnail.reset();
+    stored->MakeThumbnail();
+    PreviewMedium.Set(stored.Get());
+    medium = stored.Get();
+  }
   BackgroundGUID = medium->GUID;
-  if (System)
+  if (System) {
     System->Database->Save(medium);
+    BackgroundGUID = medium->GUID;
+    RequestRedraw();
+  }
   PendingImport.Set(nullptr);
   if (MediaPicker && MediaPicker->isVisible())
     MediaPicker->RefreshList(MediaPicker->MediaList->SearchText);
@@ -685,6 +727,25 @@ void TThemeForm::bCreateGradientClick() {
   PendingGradient.Set(new TGradient);
   SetBackgroundEditable(true);
   edBackground->setText("Hintergrund-Gradient");
+}
+
+void TThemeForm::bGradientCancelClick() {
+  if (PendingGradient && !Confirm(Confirmation, "Soll die Erstellung des Gradienten abgebrochen werden?"))
+    return;
+  PendingGradient.Set(nullptr);
+  Dragging = false;
+  gbGradient->hide();
+  SetBackgroundEditable(false);
+  // Back to the background the design had before the gradient was begun.
+  TMedia* stored = nullptr;
+  if (BackgroundGUID > 0 && System)
+    stored = TMedia::Load(*System->Database, BackgroundGUID);
+  if (auto* medium = dynamic_cast<TTextureMedia*>(stored)) {
+    PreviewMedium.Set(medium);
+    edBackground->setText(Q(medium->Name));
+  } else {
+    bBackgroundClearClick();
+  }
 }
 
 void TThemeForm::imPreviewMouseDown(double x, double y) {
@@ -951,6 +1012,10 @@ void TThemeForm::DrawPreview() {
 // ---- Keys and resizes ----
 
 bool TThemeForm::eventFilter(QObject* watched, QEvent* event) {
+  // A font style made in the main window while this window stood open shows
+  // in the list as soon as the operator comes back here.
+  if (watched == this && event->type() == QEvent::WindowActivate)
+    Guarded([this] { RefreshFontList(S(edFontSearch->text())); });
   if (watched == GroupBox5 && event->type() == QEvent::Resize)
     Guarded([this] { GroupBox5Resize(); });
   return QWidget::eventFilter(watched, event);

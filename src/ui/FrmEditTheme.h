@@ -89,6 +89,7 @@ public:
   void bImportBgClick();
   void bFileImportApplyClick();
   void bCreateGradientClick();
+  void bGradientCancelClick();
   void bGradientApplyClick();
   void bBackgroundClearClick();
   bool imPreviewDragOver() const;
@@ -118,6 +119,7 @@ public:
   QPushButton *bBgFromDB = nullptr, *bImportBg = nullptr, *bCreateGradient = nullptr, *bBackgroundClear = nullptr;
   QRadioButton *rbRadial = nullptr, *rbLinear = nullptr;
   QPushButton *bColorA = nullptr, *bColorB = nullptr, *bGradientApply = nullptr, *bFileImportApply = nullptr;
+  QPushButton* bGradientCancel = nullptr;
   // Per field 0 title, 1 text, 2 translation, 3 information.
   std::array<QGroupBox*, 4> gbField{};
   std::array<QCheckBox*, 4> cbField{};

@@ -34,12 +34,14 @@
 #include "render/UText.h"
 #include "ui/FrmOutput.h"
 #include "ui/GLArea.h"
+#include "ui/Captions.h"
 #include "ui/DockColumn.h"
 #include "ui/Icons.h"
 #include "ui/KeyFilter.h"
 #include "ui/LibraryList.h"
 #include "ui/StepListDelegate.h"
 #include "ui/Tiles.h"
+#include "ui/WindowSettings.h"
 
 namespace halvyn {
 namespace {
@@ -55,7 +57,7 @@ QAction* AddButton(QToolBar* bar, const char* name, const QString& hint, int ico
                    bool enabled = true) {
   QString caption = hint;
   caption.replace("\r\n", "\n");
-  QAction* action = bar->addAction(caption.split('\n').join(QString()));
+  QAction* action = bar->addAction(OneLineCaption(caption));
   if (HasHalvynIcon(icon))
     action->setIcon(HalvynIcon(icon));
   action->setObjectName(name);
@@ -72,7 +74,7 @@ QAction* AddButton(QToolBar* bar, const char* name, const QString& hint, int ico
     });
   if (QWidget* button = bar->widgetForAction(action)) {
     button->setObjectName(name);
-    button->setAccessibleName(caption.split('\n').join(QString()));
+    button->setAccessibleName(OneLineCaption(caption));
   }
   return action;
 }
@@ -171,6 +173,7 @@ TMainForm::TMainForm(TOutputForm* output, QWidget* parent) : QMainWindow(parent)
     OutputForm->OnResize = [this] { ViewAreaResize(TOutputForm::Target, OutputForm); };
   }
   qApp->installEventFilter(this);
+  GeometryRestored = RestoreMainWindowLayout(this);
 }
 
 TMainForm::~TMainForm() {
@@ -186,7 +189,7 @@ void TMainForm::BuildLayout() {
   mainBar->setMovable(false);
   mainBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   addToolBar(Qt::TopToolBarArea, mainBar);
-  AddButton(mainBar, "Button3", "Show Output", 0, [this] {
+  AddButton(mainBar, "Button3", "Ausgabe anzeigen", 0, [this] {
     if (OutputForm)
       OutputForm->show();
   });
@@ -418,8 +421,10 @@ QWidget* TMainForm::BuildViewListPanel(bool live) {
   QAction* showLive = menu->addAction("Live anzeigen", this, [show, this] { show(LiveviewList); });
   QAction* showPreview = menu->addAction("Vorschau", this, [show, this] { show(PreviewList); });
   QAction* edit = menu->addAction("Bearbeiten", this, [this, list] { InstantEditStart(list); });
-  showLive->setShortcut(live ? QKeySequence(Qt::Key_Return) : QKeySequence(Qt::Key_F5));
-  showPreview->setShortcut(live ? QKeySequence(Qt::Key_F7) : QKeySequence(Qt::Key_Return));
+  // Keypad Enter does what Return does.
+  showLive->setShortcuts(live ? QList<QKeySequence>{Qt::Key_Return, Qt::Key_Enter} : QList<QKeySequence>{Qt::Key_F5});
+  showPreview->setShortcuts(live ? QList<QKeySequence>{Qt::Key_F7}
+                                 : QList<QKeySequence>{Qt::Key_Return, Qt::Key_Enter});
   edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   for (QAction* a : {showLive, showPreview, edit}) {
     a->setShortcutContext(Qt::WidgetShortcut);
@@ -540,7 +545,21 @@ QWidget* TMainForm::BuildFontEditor() {
   tbFontSize->setRange(8, 200);
   tbFontSize->setPageStep(10);
   bFontColor = static_cast<QPushButton*>(named(new QPushButton, "bFontColor", "Farbe"));
-  row(tbFontSize, bFontColor);
+  // The slider's value as a number beside it, in the font's size units.
+  auto* sizeValue = new QLabel(QString::number(tbFontSize->value()));
+  sizeValue->setObjectName("lbFontSize");
+  sizeValue->setMinimumWidth(sizeValue->fontMetrics().horizontalAdvance("2000"));
+  sizeValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  connect(tbFontSize, &QSlider::valueChanged, sizeValue, [sizeValue](int value) {
+    sizeValue->setText(QString::number(value));
+    sizeValue->setAccessibleName(QString("Größe %1").arg(value));
+  });
+  auto* sizeRow = new QWidget;
+  auto* sizeLayout = new QHBoxLayout(sizeRow);
+  sizeLayout->setContentsMargins(0, 0, 0, 0);
+  sizeLayout->addWidget(tbFontSize, 1);
+  sizeLayout->addWidget(sizeValue);
+  row(sizeRow, bFontColor);
   label("Schatten");
   tbFontShadowAlpha = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal), "tbFontShadowAlpha", "Transparenz"));
   tbFontShadowAlpha->setRange(0, 100);
@@ -764,6 +783,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   FClosing = true;
   SaveOutputPlace();
+  SaveMainWindowLayout(this);
   EmptyLists();
   DestroySystem();
   event->accept();
@@ -1057,9 +1077,10 @@ void TMainForm::DeleteSongs() {
   for (int row : rows)
     if (TDBRef* ref = SongList->Ref(row))
       guids.push_back(ref->GUID);
-  if (rows.empty() || !System)
+  // The separator entry (no reference) is no song: it is neither counted nor asked about.
+  if (guids.empty() || !System)
     return;
-  if (!Confirm(Confirmation, "Wollen Sie die " + std::to_string(rows.size()) +
+  if (!Confirm(Confirmation, "Wollen Sie die " + std::to_string(guids.size()) +
                                  " ausgewählten Lieder\r\nwirklich von der Datenbank löschen?"))
     return;
   for (int64_t guid : guids)
@@ -1122,11 +1143,15 @@ void TMainForm::FontShow(TFont* font) {
     ShowColour(bFontColor, RGBAToColor(font->Color));
     ShowColour(bFontShadowColor, RGBAToColor(font->ShadowColor));
     tbFontShadowAlpha->setValue(static_cast<int>(font->ShadowColor.A * 100));
-    tbFontShadowBlur->setValue(static_cast<int>(font->ShadowBlur * 100));
-    edFontShadowOffset->setValue(static_cast<int>(font->ShadowOffset * 100));
+    // Stored doubles: a NaN or 1e300 from a library must not reach a plain conversion.
+    tbFontShadowBlur->setValue(TruncClamped(font->ShadowBlur * 100, -1000000, 1000000));
+    edFontShadowOffset->setValue(TruncClamped(font->ShadowOffset * 100, -1000000, 1000000));
     edFontBorderSize->setValue(font->BorderWidth);
     ShowColour(bFontBorderColor, RGBAToColor(font->BorderColor));
   }
+  // The size's number follows the slider, whose signals were held back above.
+  if (auto* sizeValue = findChild<QLabel*>("lbFontSize"))
+    sizeValue->setText(QString::number(tbFontSize->value()));
   FontChanged = false;
 }
 

@@ -53,6 +53,10 @@ public:
   explicit TMainForm(TOutputForm* output, QWidget* parent = nullptr);
   ~TMainForm() override;
 
+  // Whether the window took its geometry from the stored settings (else the
+  // program shows it maximised).
+  bool GeometryRestored = false;
+
   // Hooks to the other windows, set by the program entry.
   std::function<void(TSong*)> OpenSongEditor;   // nullptr: a new song
   std::function<void(TTheme*)> OpenThemeEditor; // nullptr: a new design

@@ -109,8 +109,17 @@ void ThemeThumbsizeChange(QListWidget* list, int columns) {
   // by the viewport, and one column would wrap.
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Qt's icon mode and static movement switch dragging and dropping on and
+  // off as a side effect; the tiles are dragged onto views and the preview,
+  // so the list keeps what it was given.
+  const bool dragEnabled = list->dragEnabled();
+  const bool acceptDrops = list->viewport()->acceptDrops();
+  const QAbstractItemView::DragDropMode dragDropMode = list->dragDropMode();
   list->setViewMode(QListView::IconMode);
   list->setMovement(QListView::Static);
+  list->setDragEnabled(dragEnabled);
+  list->viewport()->setAcceptDrops(acceptDrops);
+  list->setDragDropMode(dragDropMode);
   list->setResizeMode(QListView::Adjust);
   list->setWrapping(true);
   list->setFlow(QListView::LeftToRight);

@@ -89,3 +89,28 @@ TEST(MediaOnScreen, AMissingFileDrawsNothing) {
   EXPECT_EQ(picture->Texture, -1);
   EXPECT_EQ(RGB(frame, 8, 8), (std::vector<int>{0, 0, 0}));
 }
+
+// A picture much smaller than its texture: the 1 % inset is less than half a
+// texel there, so the edge pixels are filtered with the texels around the
+// picture. They must show the picture's own border colour, not a dark seam.
+TEST(MediaOnScreen, ASmallPictureHasNoDarkSeamAtAnyEdge) {
+  TContentFixture env;
+  env.Settings.MediaFolder = env.Dir.Path.string() + "/";
+  QImage image(20, 10, QImage::Format_RGB888);
+  image.fill(QColor(220, 180, 60));
+  ASSERT_TRUE(image.save(QString::fromStdString(env.Dir.File("klein.bmp")), "BMP"));
+  TTextureMedia* medium = nullptr;
+  TOffscreenTarget target(200, 100, FullFrame(medium));
+  TRef<TPicture> picture(new TPicture);
+  picture->Name = "klein.bmp";
+  medium = picture.Get();
+  const QImage frame = target.Frame();
+  ASSERT_TRUE(picture->Loaded);
+  EXPECT_EQ(picture->TextureSize, 32);
+  for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {0, 99}, {199, 99}, {100, 0}, {100, 99}, {0, 50}, {199, 50}, {100, 50}}) {
+    const auto rgb = RGB(frame, x, y);
+    EXPECT_NEAR(rgb[0], 220, 4) << x << "," << y;
+    EXPECT_NEAR(rgb[1], 180, 4) << x << "," << y;
+    EXPECT_NEAR(rgb[2], 60, 4) << x << "," << y;
+  }
+}

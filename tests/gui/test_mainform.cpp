@@ -59,11 +59,11 @@ private slots:
   void confirmAnswersTrueOnlyForYes() {
     TQtMessageHandler handler;
     TBoxAnswer answer;
-    answer.Press("Yes");
+    answer.Press("Ja");
     QVERIFY(handler.Confirm("Bestätigung", "Wirklich löschen?"));
     QCOMPARE(answer.Caption, QString("Bestätigung"));
     QCOMPARE(answer.Text, QString("Wirklich löschen?"));
-    answer.Press("No");
+    answer.Press("Nein");
     QVERIFY(!handler.Confirm("Bestätigung", "x"));
     answer.Press("");
     QVERIFY(!handler.Confirm("Bestätigung", "x"));

@@ -148,7 +148,7 @@ private slots:
 
     form.ServiceList->setCurrentRow(0);
     TBoxAnswer answer;
-    answer.Press("Yes");
+    answer.Press("Ja");
     form.DeleteServiceItems();
     QCOMPARE(answer.Caption, QString("Bestätigung"));
     QCOMPARE(answer.Text, QString("Wollen Sie die 1 ausgewählten Gottesdienst-\r\nElemente wirklich vom Ablauf entfernen?"));
@@ -164,11 +164,11 @@ private slots:
     form.SongList->item(0)->setSelected(true);
     form.SongList->item(2)->setSelected(true);
     TBoxAnswer answer;
-    answer.Press("No");
+    answer.Press("Nein");
     form.DeleteSongs();
     QCOMPARE(answer.Text, QString("Wollen Sie die 2 ausgewählten Lieder\r\nwirklich von der Datenbank löschen?"));
     QCOMPARE(form.SongList->count(), 3);
-    answer.Press("Yes");
+    answer.Press("Ja");
     form.DeleteSongs();
     QCOMPARE(form.SongList->count(), 1);
     QCOMPARE(form.SongList->item(0)->text(), QString("B"));
@@ -189,7 +189,7 @@ private slots:
     QVERIFY(form.FontChanged);
     form.FontList->setCurrentRow(small);
     TBoxAnswer answer;
-    answer.Press("No");
+    answer.Press("Nein");
     form.FontSelect();
     QCOMPARE(answer.Text, QString("Die aktuelle Schriftart wurde geändert.\r\nSollen die Änderungen übenommen werden?"));
     QCOMPARE(form.tbFontSize->value(), 20); // the other font is shown

@@ -452,6 +452,48 @@ private slots:
       QCOMPARE(Form->BackgroundGUID, int64_t(-1));
   }
 
+  // Importing a file again under a name that is stored already replaces the
+  // medium's picture: one row, the same GUID, a new thumbnail.
+  void reimportUpdatesTheStoredMedium() {
+    const auto photo = [](const QString& name, QColor colour) {
+      QDir().mkpath("Quelle");
+      const QString path = QDir("Quelle").absoluteFilePath(name);
+      QImage image(64, 48, QImage::Format_RGB32);
+      image.fill(colour);
+      image.save(path, "JPG");
+      return path;
+    };
+    const auto thumbnailColour = [](TTextureMedia* medium) {
+      const TBitmap* thumbnail = medium->GetThumbnail();
+      const uint8_t* p = thumbnail->Pixels.data() + (thumbnail->Height / 2 * thumbnail->Width + thumbnail->Width / 2) * 3;
+      return QColor(p[2], p[1], p[0]);
+    };
+    Form->OpenNewTheme();
+    Import(photo("Sonne.JPG", QColor(255, 140, 0)));
+    Click("bFileImportApply");
+    const int64_t first = Form->BackgroundGUID;
+    QVERIFY(first > 0);
+
+    Messages.Answers = {true};
+    Form->OpenNewTheme();
+    Import(photo("Sonne.JPG", QColor(0, 60, 255)));
+    Click("bFileImportApply");
+    QCOMPARE(Messages.Questions.size(), 1);
+    QCOMPARE(Form->BackgroundGUID, first);
+
+    TDatabase raw("DB.db");
+    QCOMPARE(raw.Search("", "(Kind=\"TPicture\")", false).size(), size_t(1));
+    // The program's own instance and a fresh look at the library both show blue.
+    auto* cached = dynamic_cast<TTextureMedia*>(TMedia::Load(*System->Database, first));
+    QVERIFY(cached);
+    QVERIFY2(thumbnailColour(cached).blue() > 200, qPrintable(thumbnailColour(cached).name()));
+    TCachingDatabase fresh("DB.db");
+    TRef<TMedia> stored(TMedia::Load(fresh, first));
+    auto* picture = dynamic_cast<TTextureMedia*>(stored.Get());
+    QVERIFY(picture && picture->Thumbnail);
+    QVERIFY2(thumbnailColour(picture).blue() > 200, qPrintable(thumbnailColour(picture).name()));
+  }
+
   void gradientDrawnOnThePreview_data() {
     QTest::addColumn<bool>("linear");
     QTest::addColumn<QPoint>("press");

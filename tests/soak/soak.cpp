@@ -18,7 +18,8 @@
 //                                 (the file VIDEO in the media folder), and the
 //                                 time from Page Down to the first changed
 //                                 pixel of the output window (read back from
-//                                 the X server), over 20 steps
+//                                 the X server), over 20 steps; beside each
+//                                 processor figure the X server's own share
 //   halvyn_soak modes             in a folder with DB.db: processor time per
 //                                 second while the live view steps (a step
 //                                 every 1.1 s) with the output window hidden,
@@ -37,8 +38,12 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -72,6 +77,54 @@ long ResidentKiB() {
     if (line.rfind("VmRSS:", 0) == 0)
       return std::stol(line.substr(6));
   return -1;
+}
+
+// The process id of the X server that serves $DISPLAY (an Xvfb, Xephyr,
+// Xorg or Xwayland whose arguments name that display), or -1.
+long XServerPid() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display)
+    return -1;
+  std::string name = display;
+  if (const size_t dot = name.find('.', name.find(':')); dot != std::string::npos)
+    name.erase(dot); // ":99.0" is served by the server of ":99"
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit))
+      continue;
+    std::ifstream file(entry.path() / "cmdline");
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(file, arg, '\0');)
+      args.push_back(arg);
+    if (args.empty())
+      continue;
+    const std::string program = std::filesystem::path(args[0]).filename().string();
+    if (program != "Xvfb" && program != "Xephyr" && program != "Xorg" && program != "X" && program != "Xwayland")
+      continue;
+    if (std::find(args.begin() + 1, args.end(), name) != args.end())
+      return std::stol(pid);
+  }
+  return -1;
+}
+
+// Processor seconds (user + system) the X server has used so far; -1 without one.
+double XServerCpuSeconds(long pid) {
+  if (pid < 0)
+    return -1;
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(file, stat);
+  // The fields after the parenthesised command name; utime and stime are the 14th and 15th.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos)
+    return -1;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i >= 14)
+      ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double CpuSeconds() {
@@ -173,8 +226,14 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
       };
+      // The X server's share of the same span, printed beside the program's:
+      // a program that makes the server work while nothing changes on screen
+      // costs that time too.
+      const long xServer = XServerPid();
+      double xServerPercent = -1;
       auto cpuPerSecond = [&](int seconds, const std::function<void()>& during) {
         const double cpu0 = CpuSeconds();
+        const double x0 = XServerCpuSeconds(xServer);
         QElapsedTimer timer;
         timer.start();
         QTimer tick;
@@ -182,7 +241,17 @@ int main(int argc, char* argv[]) {
         if (during)
           tick.start(50);
         wait(seconds * 1000);
-        return (CpuSeconds() - cpu0) / (timer.elapsed() / 1000.0) * 100.0;
+        const double elapsed = timer.elapsed() / 1000.0;
+        xServerPercent = x0 < 0 ? -1 : (XServerCpuSeconds(xServer) - x0) / elapsed * 100.0;
+        return (CpuSeconds() - cpu0) / elapsed * 100.0;
+      };
+      auto xServerText = [&] {
+        char text[64];
+        if (xServerPercent < 0)
+          std::snprintf(text, sizeof text, "X server not found");
+        else
+          std::snprintf(text, sizeof text, "X server %.2f %%", xServerPercent);
+        return std::string(text);
       };
       wait(2000);
       form.SongList->setCurrentRow(0);
@@ -191,16 +260,22 @@ int main(int argc, char* argv[]) {
       form.ViewNext(form.LiveviewList);
       wait(2000);
       std::printf("%s drawing\n", everyTick ? "every-tick" : "on-demand");
-      std::printf("standing slide: %.2f %% of one core\n", cpuPerSecond(10, nullptr));
+      {
+        const double program = cpuPerSecond(10, nullptr);
+        std::printf("standing slide: %.2f %% of one core (%s)\n", program, xServerText().c_str());
+      }
       QElapsedTimer stepTimer;
       stepTimer.start();
-      std::printf("transitions (a step every 1.1 s): %.1f %% of one core\n", cpuPerSecond(10, [&] {
-                    if (stepTimer.elapsed() > 1100) {
-                      stepTimer.restart();
-                      if (!System->LiveView->Move(+1, VerseStep))
-                        System->LiveView->Move(-3, OrderStep);
-                    }
-                  }));
+      {
+        const double program = cpuPerSecond(10, [&] {
+          if (stepTimer.elapsed() > 1100) {
+            stepTimer.restart();
+            if (!System->LiveView->Move(+1, VerseStep))
+              System->LiveView->Move(-3, OrderStep);
+          }
+        });
+        std::printf("transitions (a step every 1.1 s): %.1f %% of one core (%s)\n", program, xServerText().c_str());
+      }
       wait(1500);
       // Page Down to the first changed pixel of the output window.
       QScreen* screen = output.screen();
@@ -245,8 +320,9 @@ int main(int argc, char* argv[]) {
         video->LoadTexture();
         video->SetPlaying(true);
         wait(1000);
-        std::printf("playing video background (%dx%d): %.1f %% of one core\n", video->Width, video->Height,
-                    cpuPerSecond(10, nullptr));
+        const double program = cpuPerSecond(10, nullptr);
+        std::printf("playing video background (%dx%d): %.1f %% of one core (%s)\n", video->Width, video->Height,
+                    program, xServerText().c_str());
         video->SetPlaying(false);
         System->LiveView->Current()->DesignOverride.SetTarget(nullptr);
       }

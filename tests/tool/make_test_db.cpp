@@ -77,6 +77,11 @@ int main(int argc, char* argv[]) {
   save(Song(303, "Kaputt", ""));
   db.Exec("UPDATE Items SET Binary=substr(Binary, 1, 100) WHERE GUID=303;");
   db.Exec("INSERT INTO Items VALUES (304, 'Psalm 23', 1, 46000.5, 'TBibleVerse', '', '', X'');");
+  // A song whose design reference names the font row 201.
+  TSong* misreferenced = Song(305, "Falsch verwiesen", "");
+  misreferenced->SetDesign(design);
+  save(misreferenced);
+  db.Exec("UPDATE Items SET Binary=X'C900000000000000' || substr(Binary, 9) WHERE GUID=305;");
 
   SetEnvironment(nullptr, nullptr, nullptr);
   return ok ? 0 : 1;

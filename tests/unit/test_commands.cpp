@@ -145,6 +145,22 @@ TEST_F(CommandTest, SwitchViewsAndStepsStartTransitions) {
   EXPECT_FALSE(System.LiveView->Move(+1, VerseStep));
 }
 
+TEST_F(CommandTest, InstantEditStoresOnlyWhatTheSongReadsBack) {
+  // A pasted separator or zero byte in a slide cost every later verse once.
+  TRef<TSong> song(Song("S"));
+  song->SetVerses(2, 1, {"english"});
+  System.LiveView->SetItem(song.Get());
+  ASSERT_TRUE(ApplyInstantEdit(System, *System.LiveView, "0|1|0|2|0", std::string("e\x1Di\0n\x1E" "s", 7)));
+  EXPECT_EQ(song->GetVerses(2, 0), (TAoS{"eins", "two"}));
+
+  TCachingDatabase fresh(Dir.File("DB.db"));
+  TRef<TSong> stored(TSong::Load(fresh, song->GUID));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->GetVerses(2, 0), (TAoS{"eins", "two"}));
+  EXPECT_EQ(stored->GetVerses(1, 0), (TAoS{"refrain"}));
+  EXPECT_EQ(stored->GetVerses(2, 1), (TAoS{"english"}));
+}
+
 TEST_F(CommandTest, InstantEditSplitsASlideAndStores) {
   TRef<TSong> song(Song("S"));
   System.LiveView->SetItem(song.Get());

@@ -3,6 +3,9 @@
 // field's text block goes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "TestSupport.h"
 #include "content/UFont.h"
 #include "content/UMedia.h"
@@ -224,4 +227,58 @@ TEST(Theme, TextPlacementWithAspectCorrection) {
   EXPECT_FALSE(d->PlaceText(FieldText, " \r\n\t ", wide).has_value());
   EXPECT_TRUE(d->PlaceText(FieldText, "\r\n\r\nlate", wide).has_value());
   EXPECT_FALSE(d->PlaceText(9, "x", wide).has_value());
+}
+
+// A library may hold any double where a field's edges and line spacing go:
+// a NaN or 1e300 never reaches an integer conversion (UBSan watches this in
+// the sanitizer build), and the placement stays usable.
+struct TStoredNumberCase {
+  const char* What;
+  double Value;
+  int32_t LineSpacing; // with the default text font of size 60
+};
+
+class StoredNumbers : public testing::TestWithParam<TStoredNumberCase> {};
+
+TEST_P(StoredNumbers, LineSpacingAndGradientColoursAreClamped) {
+  TContentFixture env;
+  TRef<TTheme> d(TTheme::CreateDefaultDesign());
+  TField* field = d->GetField(FieldText);
+  ASSERT_NE(field, nullptr);
+  field->LineSpacing = GetParam().Value;
+  field->Left = GetParam().Value;
+  const auto p = d->PlaceText(FieldText, "Zeile", 1.0);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->LineSpacing, GetParam().LineSpacing);
+
+  // A gradient whose stored geometry holds the value computes its picture.
+  TRef<TGradient> gradient(new TGradient);
+  gradient->StartPoint = Vec2(GetParam().Value, 0.5);
+  gradient->Vector = Vec2(GetParam().Value, GetParam().Value);
+  gradient->LoadTexture();
+  EXPECT_EQ(gradient->Image.Width, gradient->Width);
+  (void)RGBAToColor(gradient->PixelColor(3, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredNumbers,
+    testing::Values(TStoredNumberCase{"half", 0.5, 30}, TStoredNumberCase{"NaN", std::nan(""), 0},
+                    TStoredNumberCase{"huge", 1e300, 100000}, TStoredNumberCase{"huge negative", -1e300, -100000},
+                    TStoredNumberCase{"infinity", std::numeric_limits<double>::infinity(), 100000}),
+    [](const testing::TestParamInfo<TStoredNumberCase>& info) {
+      std::string name = info.param.What;
+      for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+          c = '_';
+      return name;
+    });
+
+TEST(StoredNumbers, TruncClampedAtBothEndsAndForNaN) {
+  EXPECT_EQ(TruncClamped(2.9, -5, 5), 2);
+  EXPECT_EQ(TruncClamped(-2.9, -5, 5), -2);
+  EXPECT_EQ(TruncClamped(1e300, -5, 5), 5);
+  EXPECT_EQ(TruncClamped(-1e300, -5, 5), -5);
+  EXPECT_EQ(TruncClamped(std::nan(""), -5, 5), 0);
+  EXPECT_EQ(TruncClamped(std::nan(""), 3, 5), 3);
+  EXPECT_EQ(RGBAToColor(RGBA(std::nanf(""), 1, 0, 1)), 0xFF00u);
 }

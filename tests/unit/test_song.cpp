@@ -3,6 +3,8 @@
 // step puts into the fields of a design.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestSupport.h"
 #include "content/USong.h"
 #include "content/UTheme.h"
@@ -105,7 +107,7 @@ TEST(SongLyrics, ParseAndDroppedBlocks) {
       EXPECT_TRUE(song->GetVerses(label, 0).empty()) << label;
     }
   }
-  EXPECT_EQ(song->FormatLyrics(), "[O]" + CRLF + Gap + "[*]" + Gap + "[R]" + CRLF + "english");
+  EXPECT_EQ(song->FormatLyrics(), "[O]" + Gap + "[*]" + Gap + "[R]" + CRLF + "english");
 
   song->ParseLyrics("[*]");
   for (int label = 0; label < VerseLabels; ++label) {
@@ -115,10 +117,90 @@ TEST(SongLyrics, ParseAndDroppedBlocks) {
 }
 
 TEST(SongLyrics, ASlideStartingWithABracketIsReadAsAMarker) {
+  // The reader takes any block that begins with "[" for a marked block ...
   TRef<TSong> song(new TSong);
-  song->SetVerses(2, 0, {"one", "[1] not a marker"});
-  song->ParseLyrics(song->FormatLyrics());
+  song->ParseLyrics("[1]" + CRLF + "one" + Gap + "[1] not a marker");
   EXPECT_EQ(song->GetVerses(2, 0), (TAoS{"one", "ot a marker"}));
+  // ... so the song never writes a later slide that begins with one.
+  song->SetVerses(2, 0, {"[first] stays", "[1] not a marker"});
+  song->ParseLyrics(song->FormatLyrics());
+  EXPECT_EQ(song->GetVerses(2, 0), (TAoS{"[first] stays", " [1] not a marker"}));
+}
+
+// Whatever a slide or a field holds, the stored Tags read back as the same
+// slides and fields: a zero byte, a separator, an empty line or a line break
+// at an edge of one slide never costs the later verses or the English text.
+struct TStoredTextCase {
+  const char* What;
+  std::string Slide;  // given to the second German slide of Strophe 1
+  std::string Stored; // what that slide is after the song took it
+};
+
+class SongStoredText : public testing::TestWithParam<TStoredTextCase> {};
+
+TEST_P(SongStoredText, ReadsBackAsWritten) {
+  TContentFixture env;
+  auto* song = new TSong;
+  song->GUID = 42;
+  song->Aka = "aka" + GetParam().Slide;
+  song->Comment = "comment";
+  song->SetVerses(2, 0, {"first", GetParam().Slide, "third"});
+  song->SetVerses(13, 0, {""});
+  song->SetVerses(11, 0, {"bridge"});
+  song->SetVerses(2, 1, {"english"});
+  ASSERT_TRUE(env.Database->Save(song));
+  EXPECT_EQ(song->GetVerses(2, 0)[1], GetParam().Stored);
+  const TAoS german1 = song->GetVerses(2, 0);
+  const std::string aka = song->Aka;
+
+  TStatement s = env.Database->Prepare("SELECT Tags FROM Items WHERE GUID=42;");
+  ASSERT_TRUE(env.Database->Step(s));
+  const std::string tags = env.Database->ColumnText(s, 0);
+  env.Database->Finalize(s);
+  EXPECT_EQ(std::count(tags.begin(), tags.end(), '\x1D'), 1);
+  EXPECT_EQ(std::count(tags.begin(), tags.end(), '\x1E'), 10);
+
+  env.Reopen();
+  TRef<TSong> loaded(TSong::Load(*env.Database, 42));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->GetVerses(2, 0), german1);
+  EXPECT_EQ(loaded->GetVerses(11, 0), (TAoS{"bridge"}));
+  EXPECT_EQ(loaded->GetVerses(13, 0), (TAoS{""}));
+  EXPECT_EQ(loaded->GetVerses(2, 1), (TAoS{"english"}));
+  EXPECT_EQ(loaded->Comment, "comment");
+  std::string akaStored = aka;
+  std::erase_if(akaStored, [](char c) { return c == '\0' || c == '\x1D' || c == '\x1E'; });
+  EXPECT_EQ(loaded->Aka, akaStored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SongStoredText,
+    testing::Values(TStoredTextCase{"group separator", "a\x1D" "b", "ab"},
+                    TStoredTextCase{"record separator", "a\x1E" "b", "ab"},
+                    TStoredTextCase{"zero byte", std::string("a\0b", 3), "ab"},
+                    TStoredTextCase{"empty line inside", "a" + Gap + "b", "a" + CRLF + "b"},
+                    TStoredTextCase{"line breaks at the edges", CRLF + "a" + CRLF, "a"},
+                    TStoredTextCase{"only line breaks", Gap, ""},
+                    TStoredTextCase{"bracket first", "[*] b", " [*] b"},
+                    TStoredTextCase{"plain", "a b", "a b"}),
+    [](const testing::TestParamInfo<TStoredTextCase>& info) {
+      std::string name = info.param.What;
+      for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+          c = '_';
+      return name;
+    });
+
+TEST(SongLyrics, AnEmptyFirstSlideIsTheMarkerAlone) {
+  // "[O]" CR LF then the separator would turn the next block into CR LF "[*]",
+  // and the English text would be read as German.
+  TRef<TSong> song(new TSong);
+  song->SetVerses(13, 0, {"", "second"});
+  song->SetVerses(2, 1, {"english"});
+  EXPECT_EQ(song->FormatLyrics(), "[O]" + Gap + "second" + Gap + "[*]" + Gap + "[1]" + CRLF + "english");
+  song->ParseLyrics(song->FormatLyrics());
+  EXPECT_EQ(song->GetVerses(13, 0), (TAoS{"", "second"}));
+  EXPECT_EQ(song->GetVerses(2, 1), (TAoS{"english"}));
 }
 
 TEST(SongLyrics, CanonicalTextRoundTrips) {

@@ -111,6 +111,55 @@ TEST(VerseEntries, MarkingMovesALabelAndRunsItOverSelectedNeighbours) {
   EXPECT_EQ(entries, CrlfAll({"[?]\na", "[?]\nb", "[?]\nc", "[1]\nd", "[?]\ne"}));
 }
 
+struct TNumberCase {
+  const char* What;
+  TAoS Entries;      // LF for CR LF
+  TAoS Numbered;     // the entries after numbering
+  std::vector<int> Given;
+};
+
+class NumberUnassigned : public testing::TestWithParam<TNumberCase> {};
+
+TEST_P(NumberUnassigned, GivesEveryTypedRunTheNextFreeVerse) {
+  TAoS entries = CrlfAll(GetParam().Entries);
+  EXPECT_EQ(NumberUnassignedEntries(entries), GetParam().Given);
+  EXPECT_EQ(entries, CrlfAll(GetParam().Numbered));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberUnassigned,
+    testing::Values(
+        // Text typed without any marker line: one run, all its blocks one verse.
+        TNumberCase{"plain text", {"[?]\na", "\nb", "\nc"}, {"[1]\na", "\nb", "\nc"}, {2}},
+        TNumberCase{"free verses skip the held ones",
+                    {"[?]\nx", "[1]\na", "[?]\ny", "\nz", "[3]\nc", "[R]\nr", "[?]\nw"},
+                    {"[2]\nx", "[1]\na", "[4]\ny", "\nz", "[3]\nc", "[R]\nr", "[5]\nw"},
+                    {3, 5, 6}},
+        TNumberCase{"an empty marker alone is left", {"[R]\nr", "[?]\n", "[1]\na"}, {"[R]\nr", "[?]\n", "[1]\na"}, {}},
+        TNumberCase{"an empty marker with text after it", {"[?]\n", "\ntext"}, {"[1]\n", "\ntext"}, {2}},
+        TNumberCase{"a marker not understood stays a slide line",
+                    {"[?]\n[Strophe 10]\nzehn"}, {"[1]\n[Strophe 10]\nzehn"}, {2}}),
+    [](const testing::TestParamInfo<TNumberCase>& info) {
+      std::string name = info.param.What;
+      for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+          c = '_';
+      return name;
+    });
+
+TEST(NumberUnassigned, ChangesNothingWhenNoVerseIsFree) {
+  TAoS entries;
+  for (int verse = 1; verse <= 8; ++verse)
+    entries.push_back("[" + std::to_string(verse) + "]\r\nv");
+  entries.push_back("[?]\r\nx");
+  entries.push_back("[?]\r\ny");
+  const TAoS before = entries;
+  int missing = 0;
+  EXPECT_TRUE(NumberUnassignedEntries(entries, &missing).empty());
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(entries, before);
+}
+
 struct TAutoCase {
   const char* What;
   std::string Text;

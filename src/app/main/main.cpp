@@ -17,6 +17,7 @@
 #include "app/USystem.h"
 #include "platform/GLContext.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/Translations.h"
 #include "render/UText.h"
 #include "ui/FrmEditSong.h"
 #include "ui/FrmEditTheme.h"
@@ -25,6 +26,7 @@
 #include "ui/FrmRemote.h"
 #include "ui/FrmSelectMedia.h"
 #include "ui/KeyFilter.h"
+#include "ui/WindowSettings.h"
 
 int main(int argc, char* argv[]) {
   // Floating-point operations never trap: a division by zero gives an
@@ -50,6 +52,8 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName("de.halvyn.Halvyn");
   QApplication::setWindowIcon(QIcon::fromTheme("de.halvyn.Halvyn"));
   QApplication::setQuitOnLastWindowClosed(false);
+  halvyn::InstallGermanTranslations(&application);
+  halvyn::OpenWindowSettings();
 
   // The library folder becomes the working directory: DB.db and Media/ are
   // found relative to it everywhere.
@@ -85,7 +89,10 @@ int main(int argc, char* argv[]) {
     // The song editor's keys are its text (letters mark blocks there); the
     // page keys still step the live view.
     mainForm.KeyFilter->AddWindow(&songForm, true);
-    mainForm.showMaximized();
+    if (mainForm.GeometryRestored)
+      mainForm.show();
+    else
+      mainForm.showMaximized();
     halvyn::TThemeForm themeForm;
     halvyn::TSelectMediaForm mediaForm;
     themeForm.MediaPicker = &mediaForm;
@@ -108,6 +115,7 @@ int main(int argc, char* argv[]) {
   }
   halvyn::DoneTextKit();
   halvyn::TGLShareGroup::Shutdown();
+  halvyn::CloseWindowSettings();
   halvyn::SetMessageHandler(nullptr);
   return result;
 }
