@@ -19,6 +19,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
+  libsword-dev sword-text-kjv sword-text-web
 )
 
 install_missing() {

@@ -18,6 +18,8 @@
 //       draws the item at one step (default: its first) as the live view
 //       shows it at rest, with the library's default design (or the built-in
 //       one), offscreen, into a PNG picture. Needs an X display (xvfb-run).
+//   halvyn-tool bible import|list|show|search ...
+//       Bibles of the library file (tools/BibleTool.cpp).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -44,6 +46,7 @@
 #include "persistence/UDatabase.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
+#include "tools/BibleTool.h"
 
 using namespace halvyn;
 
@@ -68,7 +71,8 @@ int Usage() {
                "  halvyn-tool check DB\n"
                "  halvyn-tool lyrics DB GUID\n"
                "  halvyn-tool steps DB GUID [--first-order-pos N] [--all]\n"
-               "  halvyn-tool render DB --item GUID [--state STATE] [--size WxH] [--out FILE.png]\n");
+               "  halvyn-tool render DB --item GUID [--state STATE] [--size WxH] [--out FILE.png]\n"
+               "  halvyn-tool bible import|list|show|search ...\n");
   return 2;
 }
 
@@ -341,6 +345,7 @@ int main(int argc, char* argv[]) {
       {"lyrics", Lyrics},
       {"steps", Steps},
       {"render", Render},
+      {"bible", [](const std::vector<std::string>& a, TConsoleMessages&) { return BibleCommand(a); }},
   };
   const auto it = commands.find(command);
   const int status = it == commands.end() ? Usage() : it->second(args, messages);
