@@ -360,7 +360,8 @@ TStepView TBiblePassage::StepView(const TItemControl& c) {
     return view;
   const TPassageSlide& slide = slides[static_cast<size_t>(c.Verse)];
   view.HasSlide = true;
-  view.Title = slide.Reference;
+  // The band above the first slide names the whole passage.
+  view.Title = Reference();
   view.Text = slide.Text2.empty() ? slide.Text : slide.Text + CrLf + slide.Text2;
   return view;
 }

@@ -27,6 +27,7 @@ class QWidget;
 
 namespace halvyn {
 
+class TBibleTab;
 class TDockColumn;
 class TGLAreaWindow;
 class TLibraryList;
@@ -94,6 +95,7 @@ public:
   QLineEdit *edSongSearch = nullptr, *edMediaSearch = nullptr, *edBibleSearch = nullptr, *edFontSearch = nullptr,
             *edThemeSearch = nullptr;
   TDockColumn* Cols[6] = {};
+  TBibleTab* BibleTab = nullptr; // the Bible tab's behaviour
   QSlider* ThemeSize = nullptr; // tbThemeThumbsize
   QWidget *LiveviewArea = nullptr, *PreviewArea = nullptr;
   TGLAreaWindow *LiveviewWindow = nullptr, *PreviewWindow = nullptr;
