@@ -317,7 +317,7 @@ const std::vector<TPassageSlide>& TBiblePassage::Slides(TTheme* design) {
 }
 
 bool TBiblePassage::Move(TItemControl& c, int32_t delta, int32_t kind) {
-  const int n = static_cast<int>(Slides(c.ChooseDesign(DefaultDesign())).size());
+  const int n = static_cast<int>(Slides(c.ChooseDesign(ViewDesign())).size());
   // Without a title step the first resting place is the first slide.
   const int first = Settings().FirstOrderPos >= 1 ? 0 : -1;
   const int wanted = PlaceOf(c, n) + delta;
@@ -354,7 +354,7 @@ void TBiblePassage::DrawTexts(TItemControl& c, TTheme* design) {
 
 TStepView TBiblePassage::StepView(const TItemControl& c) {
   TStepView view;
-  const std::vector<TPassageSlide>& slides = Slides(c.ChooseDesign(DefaultDesign()));
+  const std::vector<TPassageSlide>& slides = Slides(c.ChooseDesign(ViewDesign()));
   view.Count = static_cast<int>(slides.size());
   if (c.OrderPos != 1 || c.Verse < 0 || c.Verse >= view.Count)
     return view;

@@ -145,6 +145,7 @@ bool TBibleTab::ImportSource(const std::string& source) {
     progress.close();
     switch (result.Status) {
     case TBibleImportStatus::Ok:
+      FWords.reset();
       if (CurrentBible().empty())
         SetCurrentBible(result.Name);
       System->Log("Bibel " + std::string(Quote) + result.Name + EndQuote + " importiert: " +
@@ -183,6 +184,7 @@ void TBibleTab::Remove() {
                                          "\r\nwirklich von der Datenbank l\xC3\xB6schen?"))
     return;
   DeleteBible(*System->Database, bible);
+  FWords.reset();
   if (SecondBible() == bible)
     SetSecondBible({});
   const std::vector<std::string> rest = BibleNames(*System->Database);

@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 #include "content/UBiblePassage.h"
 #include "content/UEnvironment.h"
+#include "content/UFont.h"
+#include "content/UTheme.h"
 #include "content/USong.h"
 #include "persistence/UDatabase.h"
 #include "persistence/UMemento.h"
@@ -210,6 +212,47 @@ TEST_F(PassageItemTest, DamagedStoredLinesAreSkipped) {
   back->LoadFromMemento(memento);
   ASSERT_EQ(back->Verses.size(), 2u);
   EXPECT_EQ(back->Verses[1].Text, "auch gut");
+}
+
+TEST_F(PassageItemTest, SlidesFollowTheDesignsTextFieldAndFont) {
+  // Twenty verses of about 200 characters with the default design (Arial 60
+  // in a field of 90 % by 70 %), measured by the program's text kit.
+  std::vector<TPassageVerse> verses;
+  std::string sentence;
+  for (int w = 0; w < 32; ++w)
+    sentence += (w ? " " : "") + std::string(w % 3 ? "Gnade" : "Herrlichkeit");
+  for (int v = 1; v <= 20; ++v)
+    verses.push_back({19, 119, v, sentence + " " + std::to_string(v) + ".", {}});
+  TRef<TBiblePassage> p(new TBiblePassage);
+  p->Bible = "Test";
+  p->SetVerses(verses);
+  TRef<TTheme> design(TTheme::CreateDefaultDesign());
+
+  const size_t large = p->Slides(design.Get()).size();
+  EXPECT_GT(large, 1u);
+  EXPECT_LE(large, 20u * 4);
+  // Every word arrives whole and in order; each verse number once.
+  std::string all;
+  for (const TPassageSlide& slide : p->Slides(design.Get()))
+    all += slide.Text + " ";
+  size_t at = 0;
+  for (int v = 1; v <= 20; ++v) {
+    at = all.find(RaisedNumber(v) + N + "Herrlichkeit Gnade Gnade", at);
+    ASSERT_NE(at, std::string::npos) << v;
+    at = all.find(" " + std::to_string(v) + ".", at);
+    ASSERT_NE(at, std::string::npos) << v;
+  }
+  // A smaller font puts more on a slide; the passage notices the change.
+  design->GetFont(FieldText)->SetSize(30);
+  design->GetFont(FieldText)->Rebuild();
+  const size_t small = p->Slides(design.Get()).size();
+  EXPECT_LT(small * 2, large + 2) << small << " vs " << large;
+  // The steps follow the design the views use.
+  TReference viewDesign(design.Get());
+  SetEnvironment(&Fixed, Db.get(), &viewDesign);
+  TRef<TItemControl> c(new TItemControl(p.Get()));
+  EXPECT_EQ(ItemSteps(*c.Get(), false).size(), small);
+  SetEnvironment(&Fixed, Db.get(), nullptr);
 }
 
 } // namespace
