@@ -31,8 +31,8 @@ constexpr TBookInfo Books[BibleBookMax] = {
     {"Ruth", "Rut", "Rt|Ruth", "Ruth", "Ru|Rth", 4},
     {"1Sam", "1. Samuel", "1Sam|1Sa", "1 Samuel", "1Sam|1Sa|1Sm", 31},
     {"2Sam", "2. Samuel", "2Sam|2Sa", "2 Samuel", "2Sam|2Sa|2Sm", 24},
-    {"1Kgs", "1. Könige", "1Kön|1Kö|1Koe|1Kon", "1 Kings", "1Kgs|1Ki|1Kin", 22},
-    {"2Kgs", "2. Könige", "2Kön|2Kö|2Koe|2Kon", "2 Kings", "2Kgs|2Ki|2Kin", 25},
+    {"1Kgs", "1. Könige", "1Kön|1Koen|1Kon", "1 Kings", "1Kgs|1Ki|1Kin", 22},
+    {"2Kgs", "2. Könige", "2Kön|2Koen|2Kon", "2 Kings", "2Kgs|2Ki|2Kin", 25},
     {"1Chr", "1. Chronik", "1Chr|1Chron", "1 Chronicles", "1Chr|1Chron|1Ch", 29},
     {"2Chr", "2. Chronik", "2Chr|2Chron", "2 Chronicles", "2Chr|2Chron|2Ch", 36},
     {"Ezra", "Esra", "Esr", "Ezra", "Ezr", 10},
@@ -49,7 +49,7 @@ constexpr TBookInfo Books[BibleBookMax] = {
     {"Ezek", "Hesekiel", "Hes|Ez|Ezechiel", "Ezekiel", "Ezek|Eze|Ezk", 48},
     {"Dan", "Daniel", "Dan|Da", "Daniel", "Dan|Dn", 12},
     {"Hos", "Hosea", "Hos", "Hosea", "Hos", 14},
-    {"Joel", "Joel", "Joe", "Joel", "Jl", 4},
+    {"Joel", "Joel", "Joel", "Joel", "Jl", 4},
     {"Amos", "Amos", "Am", "Amos", "Am", 9},
     {"Obad", "Obadja", "Ob|Obd", "Obadiah", "Obad|Ob", 1},
     {"Jonah", "Jona", "Jon", "Jonah", "Jon", 4},
@@ -256,7 +256,15 @@ std::string FoldText(const std::string& utf8) {
     else
       AppendUtf8(out, c);
   }
-  return out;
+  // "ae", "oe" and "ue" are how umlauts are typed without them ("Roemer").
+  std::string folded;
+  folded.reserve(out.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    folded += out[i];
+    if ((out[i] == 'a' || out[i] == 'o' || out[i] == 'u') && i + 1 < out.size() && out[i + 1] == 'e')
+      ++i;
+  }
+  return folded;
 }
 
 bool TVerseRange::Contains(int c, int v) const {

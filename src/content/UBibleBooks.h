@@ -37,8 +37,10 @@ int BibleBookFromName(const std::string& name, bool* english = nullptr);
 // The highest chapter number a reference may name in that book (0 unknown book).
 int BibleChapterCount(int book);
 
-// Lower case, umlauts and accents dropped (ä a, ß ss), for the word search
-// and book names. Works on UTF-8 and keeps everything else as it is.
+// Lower case, umlauts and accents dropped (ä a, ß ss) and the typed forms
+// of umlauts with them ("ae" a, "oe" o, "ue" u), for the word search and book
+// names: "Größe", "groesse" and "GROSSE" all fold to "grosse". Works on UTF-8
+// and keeps everything else as it is.
 std::string FoldText(const std::string& utf8);
 
 // Verses from (FromChapter, FromVerse) to (ToChapter, ToVerse), both

@@ -38,6 +38,7 @@
 #include "platform/GLContext.h"
 #include "render/UText.h"
 #include "content/UEnvironment.h"
+#include "content/UBiblePassage.h"
 #include "content/UFont.h"
 #include "content/UMedia.h"
 #include "content/USong.h"
@@ -157,6 +158,8 @@ TCacheable* LoadByKind(TDatabase& database, const std::string& kind, int64_t gui
     return database.Load(new TFont, guid);
   if (kind == "TService")
     return database.Load(new TService, guid);
+  if (kind == "TBiblePassage")
+    return database.Load(new TBiblePassage, guid);
   if (kind == "TPicture" || kind == "TVideo" || kind == "TGradient")
     return TMedia::Load(database, guid);
   return nullptr;

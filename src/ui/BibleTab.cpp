@@ -134,7 +134,8 @@ bool TBibleTab::ImportSource(const std::string& source) {
     QProgressDialog progress("Bibel wird importiert \xE2\x80\xA6", "Abbrechen", 0, 1000, FWindow);
     progress.setWindowTitle("Bibel importieren");
     progress.setObjectName("BibleImportProgress");
-    progress.setWindowModality(Qt::WindowModal);
+    // Nothing else may touch the library (or close the window) while the import runs.
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
     progress.setValue(0);
     const TBibleImportResult result = ImportBible(*System->Database, source, name, [&](double done) {

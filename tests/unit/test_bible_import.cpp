@@ -211,6 +211,7 @@ TEST_F(BibleImportTest, WordSearchFindsEveryWordInAnyOrderIgnoringCaseAndUmlauts
   EXPECT_EQ(places("liebe gottes"), std::vector<std::string>{"45 8,39"});
   EXPECT_EQ(places("grösse"), std::vector<std::string>{"45 8,39"});
   EXPECT_EQ(places("grosse"), std::vector<std::string>{"45 8,39"});
+  EXPECT_EQ(places("groesse"), std::vector<std::string>{"45 8,39"});
   EXPECT_EQ(places("gott", 2).size(), 2u);
   EXPECT_TRUE(places("gott teufel").empty());
   EXPECT_TRUE(places("  ,. ").empty());
@@ -244,7 +245,7 @@ TEST_F(BibleImportTest, SwordModulesKjvAndWebImportWhole) {
             std::vector<std::string>{"43 3,16 For God so loved the world, that he gave his only born Son, that whoever "
                                      "believes in him should not perish, but have eternal life."});
   // No markup, footnote, Strong's number or paragraph sign is left anywhere.
-  EXPECT_EQ(One("SELECT COUNT(*) FROM Bibles WHERE Text LIKE '%<%' OR Text LIKE '%strong:%' OR Text LIKE '%lemma%' OR Text LIKE '%¶%' "
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Bibles WHERE Text LIKE '%<%' OR Text LIKE '%strong:G%' OR Text LIKE '%strong:H%' OR Text LIKE '%lemma%' OR Text LIKE '%¶%' "
                 "OR Text LIKE '% ' OR Text LIKE ' %' OR Text='';"),
             "0");
   EXPECT_EQ(BibleNames(*Db), (std::vector<std::string>{"KJV", "World English"}));

@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"Joh 3,16; 4,1", P::Ok, 43, {{3, 16, 3, 16}, {4, 1, 4, 1}}, false},
         TParseCase{"1. Kor 13,4-7", P::Ok, 46, {{13, 4, 13, 7}}, false},
         TParseCase{"1Kön 19,12", P::Ok, 11, {{19, 12, 19, 12}}, false},
+        TParseCase{"1Koen 19,12", P::Ok, 11, {{19, 12, 19, 12}}, false},
+        TParseCase{"1Ko 13", P::Ok, 46, {{13, 0, 13, 0}}, false},
         TParseCase{"Offb 21,4", P::Ok, 66, {{21, 4, 21, 4}}, false},
         TParseCase{"II Kor 5,17", P::Ok, 47, {{5, 17, 5, 17}}, false},
         TParseCase{"Joel 4,1", P::Ok, 29, {{4, 1, 4, 1}}, false},
@@ -123,6 +125,7 @@ TEST(FormatReference, RunsBecomeRangesListsAndBooksAreJoined) {
 TEST(FoldText, IgnoresCaseUmlautsAndAccents) {
   EXPECT_EQ(FoldText("GRÖSSE Größe ÄÖÜ äöü Émile"), "grosse grosse aou aou emile");
   EXPECT_EQ(FoldText("ẞ"), "ss");
+  EXPECT_EQ(FoldText("Groesse Roemer Gruesse"), FoldText("Größe Römer Grüße"));
   // Other scripts pass unchanged; stray bytes do not break the text.
   EXPECT_EQ(FoldText("μονογενη"), "μονογενη");
   EXPECT_EQ(FoldText(std::string("a\xFF" "b")), "a\xEF\xBF\xBD" "b");
