@@ -111,7 +111,14 @@ TBibleImportResult ImportBible(TSQLiteDB& db, const std::string& fileOrModule, c
     result.Message = "Die Tabelle Bibles nimmt keine Verse an.";
     return result;
   }
-  db.Exec("BEGIN IMMEDIATE;");
+  {
+    // All verses or none: without its transaction the import does not start.
+    TQuery begin(db, "BEGIN IMMEDIATE;");
+    if (db.ExecuteChecked(begin.Statement) != SQLITE_DONE) {
+      result.Message = "Die Bibel kann jetzt nicht gespeichert werden: " + db.LastErrorMessage();
+      return result;
+    }
+  }
   bool named = false, nameTaken = false, insertFailed = false;
   auto fixName = [&](const std::string& own) {
     if (named)

@@ -166,6 +166,19 @@ TEST_F(BibleImportTest, CancellingOrABrokenFileLeavesNoVerseBehind) {
   EXPECT_EQ(ImportBible(*Db, Write("big.xml", whole), "", {}).Verses, 1000);
 }
 
+TEST_F(BibleImportTest, ALibraryLockedByAnotherProgramStoresNothing) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  const TBibleImportResult r = ImportBible(*Db, Write("test.xml", Zefania), "", {});
+  EXPECT_EQ(r.Status, TBibleImportStatus::Failed);
+  EXPECT_NE(r.Message.find("nicht gespeichert"), std::string::npos) << r.Message;
+  sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(ImportBible(*Db, Write("test.xml", Zefania), "", {}).Status, TBibleImportStatus::Ok);
+}
+
 TEST_F(BibleImportTest, AFileThatIsNoBibleGetsAGermanMessage) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"song.xml", "<?xml version=\"1.0\"?><song xmlns=\"http://openlyrics.info/namespace/2009/song\"><lyrics/></song>"},
