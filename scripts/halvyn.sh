@@ -22,6 +22,7 @@ PACKAGES=(
   qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
+  libsword-dev sword-text-kjv sword-text-web
 )
 
 # Making and checking the Debian package needs these as well.

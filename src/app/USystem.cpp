@@ -27,11 +27,19 @@ TSystem::TSystem(const std::string& databaseFile) {
   // What was stored may be on screen: its new state is drawn.
   Database->OnSaved = [](TCacheable*) { RequestRedraw(); };
   SetEnvironment(this, Database.get(), &Design);
+  // The views' choice between the service's design and the default design.
+  SetViewDesignSource([this]() -> TTheme* {
+    auto* service = Service.As<TService>();
+    if (DesignPrecedence > 1 && service && service->Design())
+      return service->Design();
+    return Design.As<TTheme>();
+  });
 }
 
 TSystem::~TSystem() {
   FLibraryTimer.reset();
   Live.reset();
+  SetViewDesignSource({});
   LiveView.reset();
   Preview.reset();
   Service.SetTarget(nullptr);

@@ -9,7 +9,14 @@ const TSettings FixedSettings;
 const TSettings* CurrentSettings = &FixedSettings;
 TDatabase* CurrentDatabase = nullptr;
 const TReference* CurrentDesign = nullptr;
+std::function<TTheme*()>& ViewDesignSource() {
+  static std::function<TTheme*()> source;
+  return source;
+}
 } // namespace
+
+TTheme* ViewDesign() { return ViewDesignSource() ? ViewDesignSource()() : DefaultDesign(); }
+void SetViewDesignSource(std::function<TTheme*()> source) { ViewDesignSource() = std::move(source); }
 
 const TSettings& Settings() { return *CurrentSettings; }
 TDatabase* ItemDatabase() { return CurrentDatabase; }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "render/UHelpers.h"
@@ -46,6 +47,13 @@ const TSettings& Settings();
 TDatabase* ItemDatabase();
 // The default design, or nullptr.
 TTheme* DefaultDesign();
+
+// The design the views draw an item with when the item brings none of its
+// own: the service's design where it wins, else the default design. Items
+// whose steps depend on the design (a Bible passage's slides) measure with it.
+TTheme* ViewDesign();
+// Installs where ViewDesign comes from (empty: the default design).
+void SetViewDesignSource(std::function<TTheme*()> source);
 
 // Installs the environment (any part may be nullptr); the holder of the
 // default design reference may re-point it at any time.

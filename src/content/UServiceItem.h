@@ -25,6 +25,15 @@ class TItemControl;
 constexpr int32_t VerseStep = 1; // the next or previous slide
 constexpr int32_t OrderStep = 2; // the next or previous position of the order
 
+// What a step list shows for one step of an item that draws its own step
+// entries (the song's entries come from its verse lists).
+struct TStepView {
+  bool HasSlide = false; // the step shows a slide
+  std::string Title;     // the band above the first slide of a place
+  std::string Text;      // the slide's text, lines separated by CR LF
+  int Count = 0;         // slides at this place
+};
+
 class TServiceItem : public TCacheable {
 public:
   TServiceItem();
@@ -45,6 +54,8 @@ public:
   virtual bool Move(TItemControl& control, int32_t delta, int32_t kind) = 0;
   // The language mode a control takes from the item when it is set.
   virtual int32_t DefaultMode() const { return 0; }
+  // The step list entry of the control's step; nothing by default.
+  virtual TStepView StepView(const TItemControl& control) { return {}; }
 
   TReference Design;
 };

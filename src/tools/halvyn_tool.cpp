@@ -27,6 +27,8 @@
 //   halvyn-tool export DB FOLDER [GUID...]
 //       writes the songs named (all songs without GUIDs) as OpenLyrics files
 //       into the existing folder; exit status 1 when a song was not written.
+//   halvyn-tool bible import|list|show|search ...
+//       Bibles of the library file (tools/BibleTool.cpp).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -45,6 +47,7 @@
 #include "platform/GLContext.h"
 #include "render/UText.h"
 #include "content/UEnvironment.h"
+#include "content/UBiblePassage.h"
 #include "content/UFont.h"
 #include "content/UMedia.h"
 #include "content/USong.h"
@@ -55,6 +58,7 @@
 #include "persistence/UDatabase.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
+#include "tools/BibleTool.h"
 
 using namespace halvyn;
 
@@ -81,7 +85,8 @@ int Usage() {
                "  halvyn-tool steps DB GUID [--first-order-pos N] [--all]\n"
                "  halvyn-tool render DB --item GUID [--state STATE] [--size WxH] [--out FILE.png]\n"
                "  halvyn-tool import DB FILES-OR-FOLDERS... [--dry-run] [--again]\n"
-               "  halvyn-tool export DB FOLDER [GUID...]\n");
+               "  halvyn-tool export DB FOLDER [GUID...]\n"
+               "  halvyn-tool bible import|list|show|search ...\n");
   return 2;
 }
 
@@ -166,6 +171,8 @@ TCacheable* LoadByKind(TDatabase& database, const std::string& kind, int64_t gui
     return database.Load(new TFont, guid);
   if (kind == "TService")
     return database.Load(new TService, guid);
+  if (kind == "TBiblePassage")
+    return database.Load(new TBiblePassage, guid);
   if (kind == "TPicture" || kind == "TVideo" || kind == "TGradient")
     return TMedia::Load(database, guid);
   return nullptr;
@@ -408,6 +415,7 @@ int main(int argc, char* argv[]) {
       {"render", Render},
       {"import", Import},
       {"export", Export},
+      {"bible", [](const std::vector<std::string>& a, TConsoleMessages&) { return BibleCommand(a); }},
   };
   const auto it = commands.find(command);
   const int status = it == commands.end() ? Usage() : it->second(args, messages);

@@ -35,6 +35,7 @@
 #include "ui/FrmOutput.h"
 #include "ui/GLArea.h"
 #include "ui/Captions.h"
+#include "ui/BibleTab.h"
 #include "ui/DockColumn.h"
 #include "ui/Icons.h"
 #include "ui/KeyFilter.h"
@@ -334,27 +335,29 @@ QWidget* TMainForm::BuildMediaPanel() {
 QWidget* TMainForm::BuildBiblesPanel() {
   QWidget* panel = TabPanel("tabBibles", "Bibel", 0);
   QToolBar* bar = Bar(panel, "barBibles", 26);
-  AddButton(bar, "BibleImport", "Bibel importieren", 16, nullptr);
-  AddButton(bar, "BibleDelete", "Bibel entfernen", 22, nullptr);
-  AddButton(bar, "BibleChoose", "Zu verwendende\r\nBibel festlegen", 0, nullptr);
+  AddButton(bar, "BibleImport", "Bibel importieren", 16, [this] { BibleTab->Import(); });
+  AddButton(bar, "BibleDelete", "Bibel entfernen", 22, [this] { BibleTab->Remove(); });
+  QAction* choose = AddButton(bar, "BibleChoose", "Zu verwendende\r\nBibel festlegen", 0, nullptr);
   bar->addSeparator();
   AddButton(bar, "BibleToService", "Bibeltext zum Gottesdienst -\r\nablauf hinzufügen", 21, [this] {
-    Selection().Clear(false);
+    BibleTab->SelectPassage();
     ToService();
   });
   bar->addSeparator();
   AddButton(bar, "BibleToPreview", "Bibeltext-Vorschau", 4, [this] {
-    Selection().Clear(false);
+    BibleTab->SelectPassage();
     ToView(PreviewList);
   });
   AddButton(bar, "BibleToLiveview", "Bibeltext live anzeigen", 5, [this] {
-    Selection().Clear(false);
+    BibleTab->SelectPassage();
     ToView(LiveviewList);
   });
   QToolBar* search = Bar(panel, "barBibleSearch", 24);
   BibleList = List(panel, "BibleList", Filters::Bibles, true);
   edBibleSearch = SearchBox(search, BibleList, "edBibleSearch", "bBibleSearchOpt");
-  BibleList->OnDragStart = [] { Selection().Clear(false); };
+  BibleTab = new TBibleTab(this, BibleList, edBibleSearch);
+  BibleTab->AttachChooser(bar, choose);
+  BibleList->OnDragStart = [this] { BibleTab->SelectPassage(); };
   return panel;
 }
 
@@ -825,6 +828,8 @@ void TMainForm::RefreshLibraryList(TLibraryList* list, const std::string& search
     return;
   if (search != KeepSearch)
     list->SearchText = search;
+  if (list == BibleList)
+    return BibleTab->Search(list->SearchText);
   list->FillList(System->Database->Search(list->SearchText, list->Filter(), System->SearchTags));
   if (list == SongList)
     UpdateStarterOffer();

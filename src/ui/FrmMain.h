@@ -36,6 +36,7 @@ namespace halvyn {
 class TKeyFilter;
 class TKeyRouter;
 
+class TBibleTab;
 class TDockColumn;
 class TGLAreaWindow;
 class TLibraryList;
@@ -120,6 +121,7 @@ public:
   QLineEdit *edSongSearch = nullptr, *edMediaSearch = nullptr, *edBibleSearch = nullptr, *edFontSearch = nullptr,
             *edThemeSearch = nullptr;
   TDockColumn* Cols[6] = {};
+  TBibleTab* BibleTab = nullptr; // the Bible tab's behaviour
   QSlider* ThemeSize = nullptr; // tbThemeThumbsize
   QWidget *LiveviewArea = nullptr, *PreviewArea = nullptr;
   TGLAreaWindow *LiveviewWindow = nullptr, *PreviewWindow = nullptr;

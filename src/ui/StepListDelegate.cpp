@@ -15,6 +15,7 @@ struct TEntry {
   TSong* Song = nullptr;      // the item when it is a song
   bool HasSlide = false;      // a song and Label >= 0
   TAoS Lines;                 // the slide's lines (one empty line when there is no text)
+  std::string Title;          // the band's title of an item that is not a song
   int VerseCount = 0;         // slides of that label in that language
 
   TEntry(const TItemControl* current, const std::string& stateText)
@@ -28,6 +29,13 @@ struct TEntry {
       VerseCount = static_cast<int>(verses.size());
       if (Control->Verse >= 0 && Control->Verse < VerseCount)
         text = verses[static_cast<size_t>(Control->Verse)];
+    } else if (TServiceItem* item = Song ? nullptr : Control->GetItem()) {
+      // Other kinds describe their own steps.
+      const TStepView view = item->StepView(*Control.Get());
+      HasSlide = view.HasSlide;
+      Title = view.Title;
+      VerseCount = view.Count;
+      text = view.Text;
     }
     Lines = Split(text, LineBreak);
   }
@@ -75,7 +83,7 @@ void TStepListDelegate::ViewDraw(QPainter& p, const QRect& rect, const TItemCont
   const TItemControl& c = *entry.Control.Get();
   QString title;
   if (entry.HasSlide) {
-    title = QString::fromStdString(LabelName(c.Label));
+    title = QString::fromStdString(entry.Song ? LabelName(c.Label) : entry.Title);
     if (c.Mode == 3)
       title += " (en)";
   }

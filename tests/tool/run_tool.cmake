@@ -51,6 +51,25 @@ execute_process(COMMAND ${TOOL} export DB.db out 301 301 7 WORKING_DIRECTORY ${W
                 OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 file(GLOB exported RELATIVE ${WORK}/out ${WORK}/out/*)
 string(APPEND output "## export (exit ${rc})\n${out}files: ${exported}\n")
+# Bibles: a small Zefania file into the library, then what the reader sees.
+file(WRITE ${WORK}/bible.xml "<XMLBIBLE biblename=\"Test 1912\"><BIBLEBOOK bnumber=\"43\"><CHAPTER cnumber=\"3\">\
+<VERS vnumber=\"16\">Also hat Gott die Welt geliebt.</VERS>\
+<VERS vnumber=\"17\">Denn Gott hat seinen <NOTE>Fußnote</NOTE>Sohn nicht gesandt.</VERS>\
+</CHAPTER></BIBLEBOOK></XMLBIBLE>")
+file(WRITE ${WORK}/song.xml "<song><lyrics/></song>")
+run("bible import" "bible;import" ${WORK}/bible.xml)
+run("bible import of a taken name" "bible;import" ${WORK}/bible.xml)
+run("bible import under another name" "bible;import" ${WORK}/bible.xml --name Zweite)
+run("bible import of no Bible" "bible;import" ${WORK}/song.xml)
+run("bible list" "bible;list")
+run("bible show" "bible;show" "Test 1912" "Joh 3,16-17")
+run("bible show English" "bible;show" "Test 1912" "John 3:17")
+run("bible show of a chapter it lacks" "bible;show" "Test 1912" "Joh 99,1")
+run("bible show of a reversed range" "bible;show" "Test 1912" "Joh 3,18-16")
+run("bible show of an unknown book" "bible;show" "Test 1912" "Xyz 1,1")
+run("bible show of a verse the Bible lacks" "bible;show" "Test 1912" "Joh 4,1")
+run("bible show of an unknown Bible" "bible;show" "Luther" "Joh 3,16")
+run("bible search" "bible;search" "Test 1912" gott SOHN)
 execute_process(COMMAND ${TOOL} search ${WORK}/missing.db RESULT_VARIABLE rc ERROR_VARIABLE err)
 string(APPEND output "## missing library (exit ${rc})\n")
 
