@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "persistence/UReference.h"
 
@@ -45,6 +46,8 @@ public:
   virtual bool Move(TItemControl& control, int32_t delta, int32_t kind) = 0;
   // The language mode a control takes from the item when it is set.
   virtual int32_t DefaultMode() const { return 0; }
+  // Its design. A kind that needs more rows (a medium, a text source) adds them.
+  void CollectDependencies(std::vector<TCacheable*>& objects) const override;
 
   TReference Design;
 };
