@@ -568,6 +568,93 @@ std::optional<TServiceFileContent> ReadServiceFile(const std::string& path, std:
   return content;
 }
 
+int CheckServiceFileRows(const std::string& path, std::vector<std::string>& lines) {
+  TConnection file(path, SQLITE_OPEN_READONLY);
+  std::vector<TStoredRow> rows;
+  {
+    const std::string sql = std::string("SELECT ") + RowColumns + " FROM Items ORDER BY rowid;";
+    TQuery q(file, sql.c_str());
+    if (!q)
+      return -1;
+    int code;
+    while ((code = q.Step()) == SQLITE_ROW)
+      rows.push_back(ReadRow(q));
+    if (code != SQLITE_DONE)
+      return -1;
+  }
+  int bad = 0;
+  {
+    TCachingDatabase scratch(":memory:");
+    TStatement insert = scratch.Prepare(InsertRowSQL);
+    for (const TStoredRow& row : rows) {
+      scratch.BindInt64(insert, 1, row.GUID);
+      scratch.BindText(insert, 2, row.Name);
+      scratch.BindInt64(insert, 3, row.Active);
+      scratch.BindDouble(insert, 4, row.Updated);
+      scratch.BindText(insert, 5, row.Kind);
+      scratch.BindText(insert, 6, row.Tags);
+      scratch.BindText(insert, 7, row.Data);
+      TMemoryStream blob(row.Binary);
+      scratch.BindBlob(insert, 8, row.BinaryNull ? nullptr : &blob);
+      scratch.ExecuteChecked(insert);
+      scratch.ClearBindings(insert);
+    }
+    scratch.Finalize(insert);
+    TEnvironmentScope environment(&scratch);
+    std::vector<std::string> logged;
+    const TLogSink previous = SetLogSink([&](const std::string& line) { logged.push_back(line); });
+    for (const TStoredRow& row : rows) {
+      logged.clear();
+      std::string reason;
+      TCacheable* fresh = NewStoredObject(row.Kind);
+      if (!fresh) {
+        reason = row.Kind.empty() ? "no kind" : "unknown kind";
+      } else if (row.Active != 1) {
+        fresh->Dispose();
+        reason = "not active";
+      } else {
+        try {
+          if (!scratch.Load(fresh, row.GUID)) {
+            const std::string own = "Loading failed: " + std::to_string(row.GUID) + " of class ";
+            for (const std::string& line : logged)
+              if (line.rfind(own, 0) == 0)
+                reason = line;
+            if (reason.empty())
+              reason = "cannot be loaded";
+          }
+        } catch (const std::exception& e) {
+          reason = e.what();
+        }
+      }
+      if (!reason.empty()) {
+        ++bad;
+        lines.push_back(std::to_string(row.GUID) + "\t" + row.Kind + "\t" + reason);
+      }
+    }
+    SetLogSink(previous);
+  }
+  {
+    TQuery q(file, "SELECT GUID, Name, Size, Hash, Data FROM MediaFiles ORDER BY rowid;");
+    while (q && q.Step() == SQLITE_ROW) {
+      const std::vector<uint8_t> data = q.ColBlob(4);
+      std::string reason;
+      if (!SafeMediaName(q.ColText(1)))
+        reason = "unsafe media file name";
+      else if (static_cast<int64_t>(data.size()) != q.ColInt(2))
+        reason = "media file " + q.ColText(1) + ": size " + std::to_string(data.size()) + " instead of " +
+                 std::to_string(q.ColInt(2));
+      else if (Hash(data) != q.ColInt(3))
+        reason = "media file " + q.ColText(1) + ": bytes changed";
+      if (!reason.empty()) {
+        ++bad;
+        lines.push_back(std::to_string(q.ColInt(0)) + "\tmedia file\t" + reason);
+      }
+    }
+  }
+  lines.push_back("rows " + std::to_string(rows.size()) + ", unreadable " + std::to_string(bad));
+  return bad;
+}
+
 bool AskTakeNewer(const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& name : names)

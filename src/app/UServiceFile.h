@@ -96,6 +96,12 @@ bool WriteServiceFile(const std::string& path, const TServiceFileContent& conten
 // German message for a file that cannot be used.
 std::optional<TServiceFileContent> ReadServiceFile(const std::string& path, std::string& message);
 
+// Checks every embedded row on its own, as the library check does: one line
+// per row or media file that cannot be used ("GUID<TAB>kind<TAB>reason"),
+// then "rows N, unreadable M". Answers M (plus bad media files), or -1 when
+// the rows cannot be read at all.
+int CheckServiceFileRows(const std::string& path, std::vector<std::string>& lines);
+
 // The rows of the file that the library has in another, newer form: asked
 // about by name. Answers whether the file's versions are taken.
 using TAskTakeNewer = std::function<bool(const std::vector<std::string>& names)>;

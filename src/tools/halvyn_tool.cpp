@@ -47,6 +47,10 @@
 
 using namespace halvyn;
 
+namespace halvyn {
+int ServiceFileCommand(const std::vector<std::string>& args); // tool_service.cpp
+}
+
 namespace {
 
 // Messages the library would show in a box go to standard error; a question
@@ -68,7 +72,8 @@ int Usage() {
                "  halvyn-tool check DB\n"
                "  halvyn-tool lyrics DB GUID\n"
                "  halvyn-tool steps DB GUID [--first-order-pos N] [--all]\n"
-               "  halvyn-tool render DB --item GUID [--state STATE] [--size WxH] [--out FILE.png]\n");
+               "  halvyn-tool render DB --item GUID [--state STATE] [--size WxH] [--out FILE.png]\n"
+               "  halvyn-tool service FILE [--check]\n");
   return 2;
 }
 
@@ -341,6 +346,10 @@ int main(int argc, char* argv[]) {
       {"lyrics", Lyrics},
       {"steps", Steps},
       {"render", Render},
+      {"service", [](const std::vector<std::string>& a, TConsoleMessages&) {
+         const int status = ServiceFileCommand(a);
+         return status == 2 ? Usage() : status;
+       }},
   };
   const auto it = commands.find(command);
   const int status = it == commands.end() ? Usage() : it->second(args, messages);

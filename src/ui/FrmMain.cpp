@@ -36,6 +36,7 @@
 #include "ui/DockColumn.h"
 #include "ui/Icons.h"
 #include "ui/LibraryList.h"
+#include "ui/ServiceCommands.h"
 #include "ui/StepListDelegate.h"
 #include "ui/Tiles.h"
 
@@ -335,9 +336,11 @@ QWidget* TMainForm::BuildBiblesPanel() {
 QWidget* TMainForm::BuildServicePanel() {
   QWidget* panel = TabPanel("tabService", "GoDi", 2);
   QToolBar* bar = Bar(panel, "barService", 26);
-  AddButton(bar, "ServiceNew", "Neuer Gottesdienstablauf", 17, nullptr, false);
-  AddButton(bar, "ServiceOpen", "Gottesdienstablauf öffnen", 18, nullptr, false);
-  AddButton(bar, "ServiceSave", "Gottesdienstablauf speichern", 19, nullptr, false);
+  Services = new TServiceCommands(this);
+  AddButton(bar, "ServiceNew", "Neuer Gottesdienstablauf", 17, [this] { Services->New(); });
+  QAction* open = AddButton(bar, "ServiceOpen", "Gottesdienstablauf öffnen", 18, [this] { Services->Open(); });
+  QAction* save = AddButton(bar, "ServiceSave", "Gottesdienstablauf speichern", 19, [this] { Services->Save(); });
+  Services->DecorateButtons(open, save, bar->widgetForAction(open), bar->widgetForAction(save));
   bar->addSeparator();
   AddButton(bar, "ServiceToPreview", "Gottesdienstablauf in\r\nder Vorschau starten", 4, [this] {
     SelectServiceItems();
@@ -364,6 +367,7 @@ QWidget* TMainForm::BuildServicePanel() {
   language->setMenu(menu);
   language->setPopupMode(QToolButton::InstantPopup);
   items->addWidget(language);
+  panel->layout()->addWidget(Services->NameLabel());
   ServiceList = List(panel, "ServiceList", Filters::Services, false);
   ServiceList->OnDragStart = [this] { SelectServiceItems(); };
   ServiceList->OnAccept = [](QObject*) { return SelectionServiceable(); };
@@ -649,12 +653,21 @@ void TMainForm::showEvent(QShowEvent* event) {
     return;
   FShown = true;
   RegisterTargets();
-  connect(Timer, &QTimer::timeout, this, [] {
+  connect(Timer, &QTimer::timeout, this, [this] {
     if (System && System->Renderer)
       System->Renderer->Frame();
+    Services->Tick();
   });
   Timer->start();
   System->Start();
+  Services->OnServiceReplaced = [this] {
+    RefreshServiceList();
+    RefreshViewList(LiveviewList);
+    RefreshViewList(PreviewList);
+    for (TLibraryList* list : {SongList, MediaList, FontList, ThemeList})
+      RefreshLibraryList(list, KeepSearch);
+  };
+  Services->Started();
   RefreshServiceList();
   for (TLibraryList* list : {SongList, MediaList, FontList, ThemeList})
     RefreshLibraryList(list, KeepSearch);
@@ -732,7 +745,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  bool goOn = true;
+  Guarded([&] { goOn = Services->AskToSave(); });
+  if (!goOn) {
+    event->ignore();
+    return;
+  }
   FClosing = true;
+  Services->CleanExit();
   EmptyLists();
   DestroySystem();
   event->accept();
@@ -822,6 +842,7 @@ void TMainForm::RefreshServiceList() {
     }
   }
   ServiceList->FillNames(names);
+  Services->Tick();
 }
 
 TViewControl* TMainForm::ViewOf(TLibraryList* list) const {
@@ -941,6 +962,7 @@ void TMainForm::ViewNext(TLibraryList* list) {
   if (TViewControl* view = ViewOf(list)) {
     view->Move(+1, VerseStep);
     list->viewport()->update();
+    Services->Tick();
   }
 }
 
@@ -948,6 +970,7 @@ void TMainForm::ViewPrevious(TLibraryList* list) {
   if (TViewControl* view = ViewOf(list)) {
     view->Move(-1, VerseStep);
     list->viewport()->update();
+    Services->Tick();
   }
 }
 

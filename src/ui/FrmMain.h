@@ -31,6 +31,7 @@ class TDockColumn;
 class TGLAreaWindow;
 class TLibraryList;
 class TOutputForm;
+class TServiceCommands;
 class TSong;
 class TTheme;
 class TViewControl;
@@ -110,6 +111,8 @@ public:
               *bFontEditFinished = nullptr;
   bool FontChanged = false;
   std::string InstantEditState;
+  // New, open, save, the title, the recovery file.
+  TServiceCommands* Services = nullptr;
 
 protected:
   void showEvent(QShowEvent* event) override;
