@@ -154,6 +154,8 @@ TMainForm::TMainForm(TOutputForm* output, QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
+  // Only a crash leaves the recovery file behind.
+  Services->CleanExit();
   EmptyLists();
   DestroySystem();
 }
