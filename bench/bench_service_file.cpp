@@ -168,20 +168,27 @@ void BM_RecoveryWriteAfterAStep(benchmark::State& state) {
   }
   system.LiveView->SetControl(service->Control(15)->Copy());
   TServiceSession session;
-  TRecoveryWriter writer(RecoveryPathFor(system.Database->FileName()));
+  TRecoveryWriter writer(RecoveryPathFor(system.Database->FileName()), true);
+  const bool writeFile = state.range(0) != 0;
   int direction = +1;
   for (auto _ : state) {
     if (!system.LiveView->Move(direction, VerseStep))
       direction = -direction, system.LiveView->Move(direction, VerseStep);
-    if (!writer.Update(system, session))
-      state.SkipWithError("nothing written after a step");
+    if (writeFile) {
+      if (!writer.Update(system, session))
+        state.SkipWithError("nothing written after a step");
+    } else {
+      benchmark::DoNotOptimize(RecoveryText(CaptureRecovery(system, session)));
+    }
   }
   writer.Remove();
 }
 
 BENCHMARK(BM_SaveService)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenServiceIntoAnEmptyLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RecoveryWriteAfterAStep)->Unit(benchmark::kMicrosecond);
+// Argument 0: the step and the capture only; 1: also handing the text to the
+// writer thread, as the program does (the file is replaced there).
+BENCHMARK(BM_RecoveryWriteAfterAStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -27,6 +27,8 @@ cleanup() {
 trap cleanup EXIT
 
 cd "$WORK" || exit 1
+# The recent files of these runs stay out of the operator's settings.
+export XDG_CONFIG_HOME="$WORK/config"
 mapfile -t GUIDS < <("$BUILD/tests/kill_fixture" .)
 [ "${#GUIDS[@]}" -eq 4 ] || { echo "fixture failed"; exit 1; }
 # The steps of each song as the live view walks them (title and end included).
@@ -52,7 +54,7 @@ saves=0
 start_ms=$(date +%s%3N)
 for round in $(seq 1 "$ROUNDS"); do
   inode=$(stat -c %i DB.recovery.json 2>/dev/null)
-  "$BUILD/halvyn" >/dev/null 2>app.log &
+  "$BUILD/halvyn" >/dev/null 2>"app-$round.log" &
   APP=$!
   win=""
   for _ in $(seq 1 100); do
@@ -64,7 +66,9 @@ for round in $(seq 1 "$ROUNDS"); do
   # right after restoring, before its title shows the service.
   sleep 0.6
   if [ -z "$win" ]; then
-    echo "round $round: no window"; failures=$((failures + 1)); kill -9 $APP; wait $APP 2>/dev/null; continue
+    kill -9 $APP 2>/dev/null; wait $APP 2>/dev/null
+    echo "round $round: no window; the program said: $(tail -3 "app-$round.log" | tr '\n' ' ')"
+    failures=$((failures + 1)); continue
   fi
   # The first start stores the default design; from then on nothing changes.
   [ "$round" -eq 1 ] && "$TOOL" search DB.db --filter "(Active=1)" > rows-before.txt
@@ -82,6 +86,7 @@ for round in $(seq 1 "$ROUNDS"); do
     verdict="$verdict; SERVICE FILE BROKEN: $(cat svc.err)"
   fi
   [ "$verdict" = "ok" ] || failures=$((failures + 1))
+  [ "$verdict" = "ok" ] && rm -f "app-$round.log"
 
   # Step from what is shown: a model of the live view over the song's steps.
   guid=${shown%% *}

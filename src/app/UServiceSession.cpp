@@ -204,6 +204,38 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
   return true;
 }
 
+TRecoveryWriter::TRecoveryWriter(std::string path, bool background) : FPath(std::move(path)), FBackground(background) {
+  if (FBackground)
+    FThread = std::thread([this] { Run(); });
+}
+
+TRecoveryWriter::~TRecoveryWriter() {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FStop = true;
+  }
+  FWake.notify_all();
+  if (FThread.joinable())
+    FThread.join();
+}
+
+void TRecoveryWriter::Run() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  while (true) {
+    FWake.wait(lock, [this] { return FStop || FPending; });
+    if (!FPending) // stopping with nothing left to write
+      break;
+    const std::string text = std::move(*FPending);
+    FPending.reset();
+    FWriting = true;
+    lock.unlock();
+    ReplaceFileAtomically(FPath, text);
+    lock.lock();
+    FWriting = false;
+    FIdle.notify_all();
+  }
+}
+
 bool TRecoveryWriter::Update(const TSystem& system, const TServiceSession& session) {
   return WriteIfChanged(RecoveryText(CaptureRecovery(system, session)));
 }
@@ -211,13 +243,28 @@ bool TRecoveryWriter::Update(const TSystem& system, const TServiceSession& sessi
 bool TRecoveryWriter::WriteIfChanged(const std::string& text) {
   if (text == FLast)
     return false;
-  if (!ReplaceFileAtomically(FPath, text))
-    return false;
+  if (!FBackground) {
+    if (!ReplaceFileAtomically(FPath, text))
+      return false;
+  } else {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FPending = text;
+    }
+    FWake.notify_one();
+  }
   FLast = text;
   return true;
 }
 
+void TRecoveryWriter::Flush() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  FIdle.wait(lock, [this] { return !FPending && !FWriting; });
+}
+
 void TRecoveryWriter::Remove() {
+  if (FBackground)
+    Flush();
   std::error_code ignored;
   std::filesystem::remove(FPath, ignored);
   FLast.clear();

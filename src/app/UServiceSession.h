@@ -20,7 +20,10 @@
 // The items themselves are not in the file: they are rows of the library.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <optional>
 #include <string>
@@ -81,20 +84,40 @@ std::string RecoveryText(const TRecoveryData& data);
 std::optional<TRecoveryData> ParseRecovery(const std::string& text);
 
 // Writes the recovery file only when its text changed since the last write.
+//
+// Contract: the user interface thread only captures the state and hands the
+// text over (well below a millisecond); a writer thread of this object
+// replaces the file, always with the newest text handed over, so a kill can
+// at most lose the last change before it. Remove waits for that thread.
 class TRecoveryWriter {
 public:
-  explicit TRecoveryWriter(std::string path) : FPath(std::move(path)) {}
+  // background: write on the writer thread (the program); otherwise at once.
+  explicit TRecoveryWriter(std::string path, bool background = false);
+  ~TRecoveryWriter();
+  TRecoveryWriter(const TRecoveryWriter&) = delete;
+  TRecoveryWriter& operator=(const TRecoveryWriter&) = delete;
+
   const std::string& Path() const { return FPath; }
-  // Captures and writes when changed; answers whether it wrote.
+  // Captures and hands over when changed; answers whether it did.
   bool Update(const TSystem& system, const TServiceSession& session);
-  // Writes the text when it differs from the last one written.
+  // Hands the text over when it differs from the last one.
   bool WriteIfChanged(const std::string& text);
-  // A clean exit: the file goes.
+  // Waits until everything handed over is written.
+  void Flush();
+  // A clean exit: the writer stops and the file goes.
   void Remove();
 
 private:
+  void Run();
   std::string FPath;
   std::string FLast;
+  bool FBackground;
+  std::mutex FMutex;
+  std::condition_variable FWake, FIdle;
+  std::optional<std::string> FPending; // newest text not yet written
+  bool FWriting = false;
+  bool FStop = false;
+  std::thread FThread;
 };
 
 // Reads the recovery file; nullopt when there is none or it cannot be read.

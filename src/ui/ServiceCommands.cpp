@@ -91,7 +91,7 @@ TServiceCommands::~TServiceCommands() = default;
 void TServiceCommands::Started() {
   if (!System)
     return;
-  FRecovery = std::make_unique<TRecoveryWriter>(RecoveryPathFor(System->Database->FileName()));
+  FRecovery = std::make_unique<TRecoveryWriter>(RecoveryPathFor(System->Database->FileName()), true);
   bool restored = false;
   if (QFileInfo::exists(Q(FRecovery->Path()))) {
     if (const auto data = ReadRecoveryFile(FRecovery->Path())) {

@@ -495,3 +495,22 @@ TEST(Recovery, AnUnreadableRecoveryFileRestoresNothing) {
     EXPECT_FALSE(ParseRecovery(text).has_value());
   }
 }
+
+TEST(Recovery, TheWriterThreadAlwaysEndsWithTheNewestText) {
+  TTempDir dir;
+  const std::string path = dir.File("DB.recovery.json");
+  {
+    TRecoveryWriter writer(path, true);
+    for (int i = 0; i < 200; ++i)
+      writer.WriteIfChanged("{\"step\":" + std::to_string(i) + "}");
+    writer.Flush();
+    std::ifstream file(path);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "{\"step\":199}");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    writer.WriteIfChanged("{\"step\":200}");
+    writer.Remove();
+    EXPECT_FALSE(fs::exists(path)) << "a clean exit waits for the writer, then removes the file";
+  }
+  EXPECT_FALSE(fs::exists(path));
+}
