@@ -17,7 +17,7 @@ set -u
 BUILD=$(realpath "${1:-build}")
 ROUNDS=${2:-50}
 WORK=$(mktemp -d /tmp/halvyn-kill-XXXXXX)
-DISPLAY_NUMBER=${KILL_TEST_DISPLAY:-91}
+DISPLAY_NUMBER=${KILL_TEST_DISPLAY:-137}
 TOOL="$BUILD/halvyn-tool"
 
 cleanup() {
@@ -34,10 +34,14 @@ mapfile -t GUIDS < <("$BUILD/tests/kill_fixture" .)
 # The steps of each song as the live view walks them (title and end included).
 for g in "${GUIDS[@]}"; do "$TOOL" steps DB.db "$g" --all > "steps-$g.txt"; done
 
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1920x1080x24 >/dev/null 2>&1 &
-XVFB=$!
+start_x() {
+  Xvfb ":$DISPLAY_NUMBER" -screen 0 1920x1080x24 >/dev/null 2>&1 &
+  XVFB=$!
+  sleep 1
+}
+start_x
 export DISPLAY=":$DISPLAY_NUMBER"
-sleep 1
+x_restarts=0
 
 # The live state and the entries the program shows, from the recovery file it
 # writes at once after its start.
@@ -53,6 +57,12 @@ kills=0
 saves=0
 start_ms=$(date +%s%3N)
 for round in $(seq 1 "$ROUNDS"); do
+  # An X server that went away (a shared machine) is not the program's fault.
+  if ! kill -0 "$XVFB" 2>/dev/null; then
+    echo "round $round: the X server had gone; started again"
+    x_restarts=$((x_restarts + 1))
+    start_x
+  fi
   inode=$(stat -c %i DB.recovery.json 2>/dev/null)
   "$BUILD/halvyn" >/dev/null 2>"app-$round.log" &
   APP=$!
@@ -65,6 +75,21 @@ for round in $(seq 1 "$ROUNDS"); do
   # The program rewrites the recovery file (a new inode: write, then rename)
   # right after restoring, before its title shows the service.
   sleep 0.6
+  if [ -z "$win" ] && grep -q "could not connect to display" "app-$round.log"; then
+    # The shared X server refused the connection: the environment, not the
+    # program; the round is repeated once.
+    wait $APP 2>/dev/null
+    echo "round $round: the X server refused the connection; trying again"
+    x_restarts=$((x_restarts + 1))
+    "$BUILD/halvyn" >/dev/null 2>"app-$round.log" &
+    APP=$!
+    for _ in $(seq 1 100); do
+      win=$(xdotool search --name " – Halvyn$" 2>/dev/null | head -1)
+      [ -n "$win" ] && break
+      sleep 0.1
+    done
+    sleep 0.6
+  fi
   if [ -z "$win" ]; then
     kill -9 $APP 2>/dev/null; wait $APP 2>/dev/null
     echo "round $round: no window; the program said: $(tail -3 "app-$round.log" | tr '\n' ' ')"
@@ -99,7 +124,8 @@ for round in $(seq 1 "$ROUNDS"); do
   prev_i=$i
   for _ in $(seq 1 $keys); do
     prev_i=$i
-    if [ $((RANDOM % 10)) -lt 7 ]; then
+    # Mostly onwards, but back from the end step, so the live step keeps changing.
+    if { [ "$i" -lt "$n" ] && [ $((RANDOM % 10)) -lt 7 ]; } || [ "$i" -le 1 ]; then
       xdotool key --clearmodifiers Next; [ "$i" -lt "$n" ] && i=$((i + 1))
     else
       xdotool key --clearmodifiers Prior; [ "$i" -gt 1 ] && i=$((i - 1))
@@ -137,5 +163,5 @@ integrity=$(sqlite3 DB.db "PRAGMA integrity_check;")
 "$TOOL" service Sonntag.gdablauf --check > service-check.txt || { echo "Sonntag.gdablauf broken"; failures=$((failures + 1)); }
 
 elapsed=$(( ($(date +%s%3N) - start_ms) / 1000 ))
-echo "kills: $kills, Ctrl+S sent: $saves, failed rounds: $failures, seconds: $elapsed, folder: $WORK"
+echo "kills: $kills, Ctrl+S sent: $saves, failed rounds: $failures, X server restarts or refusals: $x_restarts, seconds: $elapsed, folder: $WORK"
 [ "$failures" -eq 0 ]
