@@ -21,7 +21,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev
   qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick sqlite3
   libsword-dev sword-text-kjv sword-text-web
 )
 

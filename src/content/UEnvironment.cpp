@@ -28,4 +28,16 @@ void SetEnvironment(const TSettings* settings, TDatabase* database, const TRefer
   CurrentDesign = defaultDesign;
 }
 
+TEnvironmentScope::TEnvironmentScope(TDatabase* database)
+    : FSettings(CurrentSettings), FDatabase(CurrentDatabase), FDesign(CurrentDesign) {
+  CurrentDatabase = database;
+  CurrentDesign = nullptr;
+}
+
+TEnvironmentScope::~TEnvironmentScope() {
+  CurrentSettings = FSettings;
+  CurrentDatabase = FDatabase;
+  CurrentDesign = FDesign;
+}
+
 } // namespace halvyn

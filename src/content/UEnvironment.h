@@ -59,4 +59,19 @@ void SetViewDesignSource(std::function<TTheme*()> source);
 // default design reference may re-point it at any time.
 void SetEnvironment(const TSettings* settings, TDatabase* database, const TReference* defaultDesign);
 
+// Installs another item database for its life (checking rows in a scratch
+// library) and puts the environment back as it was afterwards.
+class TEnvironmentScope {
+public:
+  explicit TEnvironmentScope(TDatabase* database);
+  ~TEnvironmentScope();
+  TEnvironmentScope(const TEnvironmentScope&) = delete;
+  TEnvironmentScope& operator=(const TEnvironmentScope&) = delete;
+
+private:
+  const TSettings* FSettings;
+  TDatabase* FDatabase;
+  const TReference* FDesign;
+};
+
 } // namespace halvyn

@@ -305,3 +305,12 @@ void TGradient::LoadFromMemento(TMemento& memento) {
 }
 
 } // namespace halvyn
+
+namespace halvyn {
+
+void TMedia::CollectMediaFiles(std::vector<std::string>& names) const {
+  if (!IsGradient())
+    names.push_back(Name);
+}
+
+} // namespace halvyn

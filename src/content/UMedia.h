@@ -64,6 +64,8 @@ public:
 
   void SaveToMemento(TMemento& memento) override;
   void LoadFromMemento(TMemento& memento) override;
+  // A picture's or video's file under its Name; a gradient needs none.
+  void CollectMediaFiles(std::vector<std::string>& names) const override;
   std::string ClassName() const override { return "TMedia"; }
 
   std::unique_ptr<TMemoryStream> FileData; // the whole file, once read

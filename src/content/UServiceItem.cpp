@@ -144,3 +144,12 @@ void TItemControl::Dispose() {
 }
 
 } // namespace halvyn
+
+namespace halvyn {
+
+void TServiceItem::CollectDependencies(std::vector<TCacheable*>& objects) const {
+  if (TTheme* design = GetDesign())
+    objects.push_back(design);
+}
+
+} // namespace halvyn

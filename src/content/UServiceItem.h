@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "persistence/UReference.h"
 
@@ -56,6 +57,8 @@ public:
   virtual int32_t DefaultMode() const { return 0; }
   // The step list entry of the control's step; nothing by default.
   virtual TStepView StepView(const TItemControl& control) { return {}; }
+  // Its design. A kind that needs more rows (a medium, a text source) adds them.
+  void CollectDependencies(std::vector<TCacheable*>& objects) const override;
 
   TReference Design;
 };

@@ -329,3 +329,15 @@ void TTheme::LoadFromMemento(TMemento& memento) {
 }
 
 } // namespace halvyn
+
+namespace halvyn {
+
+void TTheme::CollectDependencies(std::vector<TCacheable*>& objects) const {
+  if (TTextureMedia* background = GetBackground())
+    objects.push_back(background);
+  for (int i = 0; i < 4; ++i)
+    if (TFont* font = GetFont(i))
+      objects.push_back(font);
+}
+
+} // namespace halvyn

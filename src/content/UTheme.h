@@ -109,6 +109,8 @@ public:
   void Dispose() override;
   void SaveToMemento(TMemento& memento) override;
   void LoadFromMemento(TMemento& memento) override;
+  // The background medium and the font styles of the four fields.
+  void CollectDependencies(std::vector<TCacheable*>& objects) const override;
   std::string ClassName() const override { return "TTheme"; }
 
   std::string Tags;

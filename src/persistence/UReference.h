@@ -144,6 +144,13 @@ public:
   // Reads Name, Active and Updated; GUID is set by the database before, Kind is not read.
   virtual void LoadFromMemento(TMemento& memento);
 
+  // The stored objects this one needs wherever it is shown (a design, its
+  // font styles, its background medium), one level deep; whoever carries the
+  // object elsewhere (a service file) walks them. None by default.
+  virtual void CollectDependencies(std::vector<TCacheable*>& objects) const {}
+  // The names of the media-folder files this object needs. None by default.
+  virtual void CollectMediaFiles(std::vector<std::string>& names) const {}
+
   std::string ClassName() const override { return "TCacheable"; }
 };
 

@@ -62,6 +62,10 @@
 
 using namespace halvyn;
 
+namespace halvyn {
+int ServiceFileCommand(const std::vector<std::string>& args); // tool_service.cpp
+}
+
 namespace {
 
 // Messages the library would show in a box go to standard error; a question
@@ -86,7 +90,8 @@ int Usage() {
                "  halvyn-tool render DB --item GUID [--state STATE] [--size WxH] [--out FILE.png]\n"
                "  halvyn-tool import DB FILES-OR-FOLDERS... [--dry-run] [--again]\n"
                "  halvyn-tool export DB FOLDER [GUID...]\n"
-               "  halvyn-tool bible import|list|show|search ...\n");
+               "  halvyn-tool bible import|list|show|search ...\n"
+               "  halvyn-tool service FILE [--check]\n");
   return 2;
 }
 
@@ -416,6 +421,10 @@ int main(int argc, char* argv[]) {
       {"import", Import},
       {"export", Export},
       {"bible", [](const std::vector<std::string>& a, TConsoleMessages&) { return BibleCommand(a); }},
+      {"service", [](const std::vector<std::string>& a, TConsoleMessages&) {
+         const int status = ServiceFileCommand(a);
+         return status == 2 ? Usage() : status;
+       }},
   };
   const auto it = commands.find(command);
   const int status = it == commands.end() ? Usage() : it->second(args, messages);

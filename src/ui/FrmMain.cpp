@@ -40,6 +40,7 @@
 #include "ui/Icons.h"
 #include "ui/KeyFilter.h"
 #include "ui/LibraryList.h"
+#include "ui/ServiceCommands.h"
 #include "ui/StepListDelegate.h"
 #include "ui/Tiles.h"
 #include "ui/WindowSettings.h"
@@ -179,6 +180,8 @@ TMainForm::TMainForm(TOutputForm* output, QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
+  // Only a crash leaves the recovery file behind.
+  Services->CleanExit();
   EmptyLists();
   DestroySystem();
 }
@@ -364,9 +367,11 @@ QWidget* TMainForm::BuildBiblesPanel() {
 QWidget* TMainForm::BuildServicePanel() {
   QWidget* panel = TabPanel("tabService", "GoDi", 2);
   QToolBar* bar = Bar(panel, "barService", 26);
-  AddButton(bar, "ServiceNew", "Neuer Gottesdienstablauf", 17, nullptr, false);
-  AddButton(bar, "ServiceOpen", "Gottesdienstablauf öffnen", 18, nullptr, false);
-  AddButton(bar, "ServiceSave", "Gottesdienstablauf speichern", 19, nullptr, false);
+  Services = new TServiceCommands(this);
+  AddButton(bar, "ServiceNew", "Neuer Gottesdienstablauf", 17, [this] { Services->New(); });
+  QAction* open = AddButton(bar, "ServiceOpen", "Gottesdienstablauf öffnen", 18, [this] { Services->Open(); });
+  QAction* save = AddButton(bar, "ServiceSave", "Gottesdienstablauf speichern", 19, [this] { Services->Save(); });
+  Services->DecorateButtons(open, save, bar->widgetForAction(open), bar->widgetForAction(save));
   bar->addSeparator();
   AddButton(bar, "ServiceToPreview", "Gottesdienstablauf in\r\nder Vorschau starten", 4, [this] {
     SelectServiceItems();
@@ -397,6 +402,7 @@ QWidget* TMainForm::BuildServicePanel() {
   language->setMenu(menu);
   language->setPopupMode(QToolButton::InstantPopup);
   items->addWidget(language);
+  panel->layout()->addWidget(Services->NameLabel());
   ServiceList = List(panel, "ServiceList", Filters::Services, false);
   ServiceList->OnDragStart = [this] { SelectServiceItems(); };
   ServiceList->OnAccept = [](QObject*) { return SelectionServiceable(); };
@@ -690,9 +696,10 @@ void TMainForm::showEvent(QShowEvent* event) {
     return;
   FShown = true;
   RegisterTargets();
-  connect(Timer, &QTimer::timeout, this, [] {
+  connect(Timer, &QTimer::timeout, this, [this] {
     if (System && System->Renderer)
       System->Renderer->Frame();
+    Services->Tick();
   });
   Timer->start();
   // A library that did not answer at start (or later) fills the lists when it answers again.
@@ -701,6 +708,14 @@ void TMainForm::showEvent(QShowEvent* event) {
       RefreshLibraryList(list, KeepSearch);
   };
   System->Start();
+  Services->OnServiceReplaced = [this] {
+    RefreshServiceList();
+    RefreshViewList(LiveviewList);
+    RefreshViewList(PreviewList);
+    for (TLibraryList* list : {SongList, MediaList, FontList, ThemeList})
+      RefreshLibraryList(list, KeepSearch);
+  };
+  Services->Started();
   RefreshServiceList();
   for (TLibraryList* list : {SongList, MediaList, FontList, ThemeList})
     RefreshLibraryList(list, KeepSearch);
@@ -784,9 +799,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  bool goOn = true;
+  Guarded([&] { goOn = Services->AskToSave(); });
+  if (!goOn) {
+    event->ignore();
+    return;
+  }
   FClosing = true;
   SaveOutputPlace();
   SaveMainWindowLayout(this);
+  Services->CleanExit();
   EmptyLists();
   DestroySystem();
   event->accept();
@@ -847,6 +869,7 @@ void TMainForm::RefreshServiceList() {
     }
   }
   ServiceList->FillNames(names);
+  Services->Tick();
 }
 
 TViewControl* TMainForm::ViewOf(TLibraryList* list) const {
@@ -971,6 +994,7 @@ void TMainForm::ViewNext(TLibraryList* list) {
   if (TViewControl* view = ViewOf(list)) {
     view->Move(+1, VerseStep);
     list->viewport()->update();
+    Services->Tick();
   }
 }
 
@@ -982,6 +1006,7 @@ void TMainForm::ViewPrevious(TLibraryList* list) {
   if (TViewControl* view = ViewOf(list)) {
     view->Move(-1, VerseStep);
     list->viewport()->update();
+    Services->Tick();
   }
 }
 

@@ -41,6 +41,7 @@ class TDockColumn;
 class TGLAreaWindow;
 class TLibraryList;
 class TOutputForm;
+class TServiceCommands;
 class TSong;
 class TTheme;
 class TViewControl;
@@ -154,6 +155,8 @@ public:
               *bFontEditFinished = nullptr;
   bool FontChanged = false;
   std::string InstantEditState;
+  // New, open, save, the title, the recovery file.
+  TServiceCommands* Services = nullptr;
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -36,7 +36,7 @@ private slots:
       TMainForm form(nullptr);
       form.show();
       QVERIFY(QTest::qWaitForWindowExposed(&form));
-      QCOMPARE(form.windowTitle(), QString("Halvyn"));
+      QCOMPARE(form.windowTitle(), QString("New Service – Halvyn"));
       QVERIFY(System != nullptr);
       QVERIFY(QFile::exists("DB.db"));
       TSQLiteDB check("DB.db");

@@ -153,7 +153,10 @@ private slots:
     QCOMPARE(answer.Caption, QString("Bestätigung"));
     QCOMPARE(answer.Text, QString("Wollen Sie die 1 ausgewählten Gottesdienst-\r\nElemente wirklich vom Ablauf entfernen?"));
     QCOMPARE(service->Count(), 1);
+    // The service has changes: closing asks whether to save them.
+    answer.Press("Nein");
     form.close();
+    QVERIFY(answer.Text.contains("Sollen die Änderungen gespeichert werden?"));
   }
 
   void deletingTwoSongsAsksWithTheirCount() {
