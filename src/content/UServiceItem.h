@@ -45,6 +45,9 @@ public:
   virtual bool Move(TItemControl& control, int32_t delta, int32_t kind) = 0;
   // The language mode a control takes from the item when it is set.
   virtual int32_t DefaultMode() const { return 0; }
+  // A step the item takes in place, without a new state and so without a
+  // transition (a video pauses or plays); false: an ordinary Move.
+  virtual bool StepInView(TItemControl& control, int32_t delta, bool live) { return false; }
 
   TReference Design;
 };
@@ -88,6 +91,10 @@ public:
   int32_t DefaultMode = 0;     // the mode taken from the item when it was set
   bool DaCapo = false;         // in the repeated pass after the da capo mark
   TReference DesignOverride;   // a design that wins over every other; set only from the live view
+  // Run time only: how this showing of the item plays (a video's own
+  // decoder, clock and sound). Copy shares it, so the snapshot of a step
+  // shows the same picture; a control handed to another view gets its own.
+  TReference Playback;
 };
 
 } // namespace halvyn
