@@ -384,6 +384,14 @@ void TVideoPlayback::Draw(double x, double y, double w, double h) {
   glEnd();
 }
 
+TBitmap TVideoPlayback::FrameImage() const {
+  if (!FVideo || Width <= 0 || Height <= 0 || DecodedFrames == 0)
+    return {};
+  TBitmap frame(Width, Height);
+  std::copy_n(FVideo->FrameBuffer(), std::min(frame.Pixels.size(), FVideo->FrameBufferSize()), frame.Pixels.data());
+  return frame;
+}
+
 void TVideoPlayback::Dispose() {
   FTimer.reset();
   FPlaying = false;

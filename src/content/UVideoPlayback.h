@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "persistence/UReference.h"
+#include "platform/Bitmap.h"
 
 class QTimer;
 
@@ -76,6 +77,10 @@ public:
   // current context, texture coordinates inset by half a texel so the linear
   // filter never reads outside the picture. Nothing without a frame.
   void Draw(double x, double y, double w, double h);
+
+  // A copy of the frame shown (blue-green-red, top row first); empty
+  // without one.
+  TBitmap FrameImage() const;
 
   void Dispose() override;
   std::string ClassName() const override { return "TVideoPlayback"; }

@@ -10,7 +10,12 @@ namespace halvyn {
 
 namespace {
 
+void Quiet(const QString&, const QVariant&) {}
+
 std::unique_ptr<Poppler::Document> Read(const QByteArray& bytes) {
+  // Damaged files are handled here; Poppler's complaints would only fill the terminal.
+  static std::once_flag once;
+  std::call_once(once, [] { Poppler::setDebugErrorFunction(&Quiet, QVariant()); });
   std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
   if (document) {
     document->setRenderHint(Poppler::Document::Antialiasing, true);
