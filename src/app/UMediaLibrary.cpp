@@ -89,9 +89,11 @@ std::string SafeMediaName(const std::string& fileName) {
   safe = first == std::string::npos ? std::string() : safe.substr(first);
   while (!safe.empty() && (safe.back() == ' ' || safe.back() == '.'))
     safe.pop_back();
-  const std::string extension = LowerExtension(safe);
-  if (safe.empty() || safe == extension)
-    safe = "Medium" + (extension.empty() ? LowerExtension(name) : extension);
+  std::string extension = LowerExtension(safe);
+  if (safe.empty() || safe == extension) {
+    extension = extension.empty() ? LowerExtension(name) : extension;
+    safe = "Medium" + (extension == "." ? std::string() : extension);
+  }
   return safe;
 }
 
@@ -128,7 +130,8 @@ std::vector<int64_t> ImportMediaFiles(TDatabase& database, const std::vector<std
     }
     medium->Name = name;
     // A file replaced under its name keeps its library row.
-    const int64_t existing = database.FindByName(name, medium->ClassName());
+    // Asked of the table, not the cache: the cache still knows removed media.
+    const int64_t existing = database.TDatabase::FindByName(name, medium->ClassName());
     if (existing >= 0) {
       if (auto* old = TMedia::Load(database, existing); old && old != medium.Get()) {
         medium->GUID = existing;
@@ -193,7 +196,7 @@ bool RemoveMedia(TDatabase& database, const std::vector<int64_t>& guids) {
     // The file goes unless another medium still names it.
     bool named = false;
     for (const char* kind : MediaKinds)
-      named = named || database.FindByName(name, kind) >= 0;
+      named = named || database.TDatabase::FindByName(name, kind) >= 0; // the table, not the cache
     if (!named)
       if (const auto path = MediaFilePath(name)) {
         std::error_code error;
