@@ -24,6 +24,7 @@
 #include "app/UCommands.h"
 #include "app/USystem.h"
 #include "content/UFont.h"
+#include "app/UMediaLibrary.h"
 #include "content/UMedia.h"
 #include "content/UService.h"
 #include "content/USong.h"
@@ -36,6 +37,7 @@
 #include "ui/DockColumn.h"
 #include "ui/Icons.h"
 #include "ui/LibraryList.h"
+#include "ui/MediaTab.h"
 #include "ui/StepListDelegate.h"
 #include "ui/Tiles.h"
 
@@ -282,8 +284,26 @@ QWidget* TMainForm::BuildSongsPanel() {
 QWidget* TMainForm::BuildMediaPanel() {
   QWidget* panel = TabPanel("tabMedia", "Medien", 0);
   QToolBar* bar = Bar(panel, "barMedia", 26);
-  AddButton(bar, "MediaImport", "Medien importieren", 16, nullptr);
-  AddButton(bar, "MediaDelete", "Medien entfernen", 22, nullptr);
+  // Importing (by the dialog or by dropping files on the list) and removing;
+  // the commands ask and report themselves.
+  auto import = [this](const QStringList& files) {
+    std::vector<std::string> paths;
+    for (const QString& file : files)
+      paths.push_back(file.toStdString());
+    if (System && !paths.empty()) {
+      ImportMediaFiles(*System->Database, paths);
+      RefreshLibraryList(MediaList, KeepSearch);
+    }
+  };
+  AddButton(bar, "MediaImport", "Medien importieren", 16, [this, import] { import(MediaFileChooser()(this)); });
+  AddButton(bar, "MediaDelete", "Medien entfernen", 22, [this] {
+    std::vector<int64_t> guids;
+    for (int row : MediaList->SelectedRows())
+      if (TDBRef* ref = MediaList->Ref(row))
+        guids.push_back(ref->GUID);
+    if (System && RemoveMedia(*System->Database, guids))
+      RefreshLibraryList(MediaList, KeepSearch);
+  });
   bar->addSeparator();
   AddButton(bar, "MediaAdd", "Medien zum Gottesdienst -\r\nablauf hinzufügen", 21, [this] {
     SelectMedia();
@@ -299,9 +319,10 @@ QWidget* TMainForm::BuildMediaPanel() {
     ToView(LiveviewList);
   });
   QToolBar* search = Bar(panel, "barMediaSearch", 24);
-  MediaList = List(panel, "MediaList", Filters::Media, true);
+  MediaList = List(panel, "MediaList", Filters::MediaItems, true);
   edMediaSearch = SearchBox(search, MediaList, "edMediaSearch", "bMediaSearchOpt");
   MediaList->OnDragStart = [this] { SelectMedia(); };
+  new TFileDropFilter(MediaList->viewport(), import);
   return panel;
 }
 
@@ -620,6 +641,8 @@ QWidget* TMainForm::BuildAreaPanel(bool live) {
     bar->addWidget(modes);
     QAction* transform = AddButton(bar, "bScreenTransform", "Ausgabe-\r\ntransformation", 6, nullptr);
     transform->setCheckable(true);
+    bar->addSeparator();
+    bar->addWidget(new TVideoControls([] { return System ? System->LiveView.get() : nullptr; }, bar));
   } else {
     AddButton(bar, "PreviewSwitchViews", "Live <> Preview", 0, [this] { SwitchViews(); });
   }
@@ -883,8 +906,15 @@ void TMainForm::SelectSongs() {
 
 void TMainForm::SelectMedia() {
   Selection().Clear(false);
-  if (TMedia* medium = LoadEntry<TMedia>(MediaList, MediaList->FocusedRow(), &TMedia::Load))
+  // Several selected media go to the service in list order, like songs.
+  const std::vector<int> rows = MediaList->SelectedRows();
+  if (rows.size() > 1) {
+    for (int row : rows)
+      if (TMedia* medium = LoadEntry<TMedia>(MediaList, row, &TMedia::Load))
+        Selection().Add(medium);
+  } else if (TMedia* medium = LoadEntry<TMedia>(MediaList, MediaList->FocusedRow(), &TMedia::Load)) {
     Selection().Add(medium);
+  }
 }
 
 void TMainForm::SelectTheme() {
