@@ -45,7 +45,7 @@ public:
   static constexpr int SAMPLE_RATE = 48000;
   static constexpr int CHANNELS = 2;
   static constexpr double SOUND_LEAD = 0.4;      // seconds of sound decoded ahead of the clock
-  static constexpr double SYNC_TOLERANCE = 0.02; // seconds sound may be off before it is corrected
+  static constexpr double SYNC_TOLERANCE = 0.03; // seconds sound may be off before it is corrected
 
   // Opens the file at path and shows its first frame (decoded at once).
   explicit TVideoPlayback(const std::string& path);
