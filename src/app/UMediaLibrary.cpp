@@ -180,7 +180,7 @@ bool RemoveMedia(TDatabase& database, const std::vector<int64_t>& guids) {
                (designs.size() == 1 ? "dem Design " : "den Designs ") + list + " verwendet.\r\n";
   }
   if (!refusal.empty()) {
-    ShowMessage(refusal + "Es wurde nichts entfernt. Bitte zuerst den Designs einen anderen Hintergrund geben.");
+    ShowMessage(refusal + "Es wurde nichts entfernt. Bitte zuerst in den genannten Designs einen anderen Hintergrund wählen.");
     return false;
   }
   if (!Confirm(Confirmation, "Wollen Sie die " + std::to_string(guids.size()) +

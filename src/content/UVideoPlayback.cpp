@@ -270,6 +270,11 @@ void TVideoPlayback::FeedSound(double t) {
     FSink = CreateAudioSink();
     if (FSink && !FSink->Start(SAMPLE_RATE, CHANNELS))
       FSink.reset();
+    if (!FSink && !FToldNoSound) {
+      FToldNoSound = true; // once per showing, not at every seek
+      Log("Keine Tonausgabe verfügbar: \"" + std::filesystem::path(FPath).filename().string() +
+          "\" wird ohne Ton gezeigt.");
+    }
     if (FSink && !FPlaying)
       FSink->Pause(true);
   }

@@ -122,6 +122,7 @@ private:
   bool FAtEnd = false;             // the file has no more packages
   std::unique_ptr<TAudioSink> FSink;
   bool FSinkOpen = false;
+  bool FToldNoSound = false;
   std::unique_ptr<QTimer> FTimer;
   bool FPlaying = false;
   bool FSound = false;
