@@ -38,18 +38,15 @@ void TPdf::LoadTexture() {
   switch (FDocument->Status()) {
   case TPdfDocument::TStatus::Locked:
     Error = "Die PDF-Datei \"" + Name + "\" ist mit einem Kennwort geschützt; ihre Seiten werden übersprungen.";
-    Log(Error);
     return;
   case TPdfDocument::TStatus::Unreadable:
     Error = "Die Datei \"" + Name + "\" ist keine lesbare PDF-Datei.";
-    Log(Error);
     return;
   case TPdfDocument::TStatus::Ok:
     break;
   }
   if (FDocument->PageCount() == 0) {
     Error = "Die PDF-Datei \"" + Name + "\" hat keine Seiten.";
-    Log(Error);
     return;
   }
   // The first page stands for the document: thumbnail and background.

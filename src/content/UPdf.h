@@ -32,7 +32,8 @@ public:
   // Reads the file, opens the document and draws the first page into Image
   // (for the thumbnail, and as a background should a design take it).
   // A missing file leaves it not Loaded; an unreadable or locked document
-  // is Loaded without pages and logs why.
+  // is Loaded without pages and says why in Error (the item that shows it
+  // reports that once).
   void LoadTexture() override;
   void Dispose() override;
   std::string ClassName() const override { return "TPdf"; }

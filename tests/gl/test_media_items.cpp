@@ -344,6 +344,48 @@ TEST_F(MediaItems, AnUnreadablePdfIsOneBlackStepWithAMessage) {
   TItemControl* control = ControlFor(pdf.Get());
   EXPECT_EQ(ItemSteps(*control, false), TAoS{"0|1|0|0|0"});
   EXPECT_TRUE(IsBlack(Render(control, 64, 36), 32, 18));
-  ASSERT_FALSE(Env.LogLines.Lines.empty());
-  EXPECT_NE(Env.LogLines.Lines[0].find("bad.pdf"), std::string::npos);
+  ASSERT_EQ(Env.LogLines.Lines.size(), 1u) << "said once";
+  EXPECT_EQ(Env.LogLines.Lines[0], "Die Datei \"bad.pdf\" ist keine lesbare PDF-Datei.");
+}
+
+namespace {
+// A one-page PDF written by hand that says it is encrypted: its check value
+// matches no password, so it opens only as a locked document.
+std::string LockedPdf() {
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 842 595] >>",
+      "<< /Filter /Standard /V 1 /R 2 /O <" + std::string(64, 'A') + "> /U <" + std::string(64, 'B') +
+          "> /P -4 >>"};
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out += line;
+  }
+  out += "trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> "
+         "<0123456789ABCDEF0123456789ABCDEF>] >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+} // namespace
+
+TEST_F(MediaItems, APdfWithAPasswordIsOneBlackStepWithAMessage) {
+  std::ofstream(Env.Dir.File("secret.pdf"), std::ios::binary) << LockedPdf();
+  TRef<TPdf> pdf(new TPdf);
+  pdf->Name = "secret.pdf";
+  TItemControl* control = ControlFor(pdf.Get());
+  EXPECT_EQ(pdf->PageCount(), 0);
+  EXPECT_EQ(ItemSteps(*control, false), TAoS{"0|1|0|0|0"});
+  EXPECT_TRUE(IsBlack(Render(control, 64, 36), 32, 18));
+  ASSERT_EQ(Env.LogLines.Lines.size(), 1u);
+  EXPECT_EQ(Env.LogLines.Lines[0],
+            "Die PDF-Datei \"secret.pdf\" ist mit einem Kennwort geschützt; ihre Seiten werden übersprungen.");
 }
