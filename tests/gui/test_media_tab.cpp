@@ -19,6 +19,12 @@
 #include "ui/FrmOutput.h"
 #include "ui/LibraryList.h"
 #include "ui/MediaTab.h"
+#include "content/UVideoPlayback.h"
+
+#include <QCheckBox>
+#include <QSlider>
+
+#include <cstdlib>
 
 using namespace halvyn;
 
@@ -133,6 +139,59 @@ private slots:
     QCOMPARE(answer.Text, QString("Wollen Sie die 1 ausgewählten Medien\r\nwirklich entfernen?"));
     QCOMPARE(RowOf(form.MediaList, "Kollekte.png"), -1);
     QVERIFY(!QFile::exists("Media/Kollekte.png"));
+    form.close();
+  }
+
+  void theLiveAreaPausesSeeksAndLoopsAVideo() {
+    if (std::system("ffmpeg -hide_banner -version > /dev/null 2>&1") != 0)
+      QSKIP("the ffmpeg command makes the video");
+    QDir().mkpath(Dir.filePath("outside"));
+    const QString clip = Dir.filePath("outside/Clip.mp4");
+    const QString command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=s=160x90:r=25:d=3 "
+                            "-f lavfi -i sine=duration=3 -c:v mpeg4 -c:a aac '" + clip + "'";
+    QCOMPARE(std::system(command.toUtf8().constData()), 0);
+    TOutputForm output;
+    TMainForm form(&output);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    MediaFileChooser() = [&](QWidget*) { return QStringList{clip}; };
+    Press(&form, "MediaImport");
+    form.MediaList->setCurrentRow(RowOf(form.MediaList, "Clip.mp4"));
+    Press(&form, "MediaToLiveview");
+    TVideoPlayback* playback = PlaybackOf(System->LiveView->Current(), false);
+    QVERIFY(playback);
+    QVERIFY(playback->IsPlaying());
+    QVERIFY(playback->IsLive());
+
+    auto* play = form.findChild<QToolButton*>("bVideoPlay");
+    auto* position = form.findChild<QSlider*>("tbVideoPosition");
+    auto* loop = form.findChild<QCheckBox*>("cbVideoLoop");
+    QVERIFY(play && position && loop);
+    QTRY_VERIFY(play->isEnabled());
+    QTRY_VERIFY(playback->CurrentTime() > 0.5);
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(!playback->IsPlaying());
+    QCOMPARE(play->text(), QString("Abspielen"));
+    // Home on the position goes back to the start, and the clock stands there.
+    position->setFocus();
+    QTest::keyClick(position, Qt::Key_Home);
+    QTRY_VERIFY(playback->CurrentTime() < 0.2);
+    QTest::mouseClick(play, Qt::LeftButton);
+    QVERIFY(playback->IsPlaying());
+
+    // "Wiederholen" is the entry's choice: the item keeps it.
+    QTest::mouseClick(loop, Qt::LeftButton);
+    auto* item = dynamic_cast<TMediaItem*>(System->LiveView->Current()->GetItem());
+    QVERIFY(item && item->Loop);
+    QTRY_VERIFY_WITH_TIMEOUT(playback->CurrentTime() > 2.5, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(playback->CurrentTime() < 1.0 && playback->IsPlaying(), 6000); // started again
+    QVERIFY(!playback->Ended);
+
+    // Page Down pauses it in place: no new step, no transition.
+    const double changed = System->LiveView->ChangeTime;
+    QTest::keyClick(form.MediaList, Qt::Key_PageDown);
+    QVERIFY(!playback->IsPlaying());
+    QCOMPARE(System->LiveView->ChangeTime, changed);
     form.close();
   }
 };
