@@ -242,3 +242,55 @@ TEST_F(MediaLibrary, RemovingIsRefusedWhileADesignUsesTheMedium) {
   EXPECT_EQ(Env.Database->TDatabase::FindByName("b.png", "TPicture"), -1);
   EXPECT_EQ(Env.Database->TDatabase::FindByName("a.png", "TPicture"), guids[0]);
 }
+
+TEST(SoundSamples, DecodedSoundIsConvertedToTheOutputFormatWithItsTime) {
+  HALVYN_REQUIRE_FFMPEG();
+  TTempDir dir;
+  // Two seconds of a mono 44.1 kHz tone (as 5.1 for the second case: mixed down).
+  for (const std::string layout : {"mono", "5.1"}) {
+    SCOPED_TRACE(layout);
+    const std::vector<uint8_t> bytes = MakeMedia(
+        dir, "tone-" + layout + ".mka",
+        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -af aformat=channel_layouts=" + layout +
+            " -c:a flac");
+    ASSERT_FALSE(bytes.empty());
+    TMemoryFile file(bytes);
+    TVideoInstance instance;
+    ASSERT_TRUE(instance.Open(file.Reader(), file.Seeker()));
+    std::unique_ptr<TVideoDecoder> sound = instance.CreateDecoder(0);
+    ASSERT_NE(sound, nullptr);
+    sound->SetSampleFormat(48000, 2);
+    std::vector<int16_t> samples;
+    double first = -1;
+    while (auto package = instance.ReadPackage()) {
+      sound->Decode(*package);
+      const double start = sound->TakeSamples(samples);
+      if (first < 0)
+        first = start;
+    }
+    EXPECT_NEAR(first, 0.0, 0.01);
+    const double seconds = static_cast<double>(samples.size()) / 2 / 48000;
+    EXPECT_NEAR(seconds, 2.0, 0.03) << "resampled to 48 kHz stereo";
+    // A tone, not silence, on both channels.
+    int16_t loudestLeft = 0, loudestRight = 0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+      loudestLeft = std::max<int16_t>(loudestLeft, samples[i]);
+      loudestRight = std::max<int16_t>(loudestRight, samples[i + 1]);
+    }
+    EXPECT_GT(loudestLeft, 1000);
+    EXPECT_GT(loudestRight, 1000);
+
+    // After a seek the samples start at the new place; older ones are gone.
+    ASSERT_TRUE(sound->Seek(1000));
+    samples.clear();
+    double afterSeek = -1;
+    for (int n = 0; n < 50 && afterSeek < 0; ++n) {
+      auto package = instance.ReadPackage();
+      if (!package)
+        break;
+      sound->Decode(*package);
+      afterSeek = sound->TakeSamples(samples);
+    }
+    EXPECT_NEAR(afterSeek, 1.0, 0.15);
+  }
+}
