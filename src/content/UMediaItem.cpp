@@ -1,5 +1,6 @@
 #include "content/UMediaItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/UEnvironment.h"
@@ -193,8 +194,18 @@ QImage TMediaItem::StepPicture(int step, int width, int height) {
     const TBitmap* thumbnail = texture->Thumbnail.get();
     if (!thumbnail && !IsVideo()) // a video's thumbnail needs a frame; made at import
       thumbnail = texture->GetThumbnail();
-    if (thumbnail)
-      return FromBitmap(*thumbnail).scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (thumbnail) {
+      // The stored thumbnail is squeezed to 4:3; the list shows the medium's
+      // own proportions when they are known.
+      QImage picture = FromBitmap(*thumbnail);
+      if (texture->Width > 0 && texture->Height > 0) {
+        const double aspect = static_cast<double>(texture->Width) / texture->Height;
+        const int w = aspect >= static_cast<double>(width) / height ? width : std::max(1, static_cast<int>(height * aspect));
+        const int h = aspect >= static_cast<double>(width) / height ? std::max(1, static_cast<int>(width / aspect)) : height;
+        return picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      }
+      return picture.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
   }
   return {};
 }

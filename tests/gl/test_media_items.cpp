@@ -158,6 +158,12 @@ TEST_F(MediaItems, PicturesKeepTheirProportionsOnBlack) {
       EXPECT_TRUE(IsBlack(frame, cx, static_cast<int>(top - 3))) << "bar above";
       EXPECT_TRUE(IsBlack(frame, cx, static_cast<int>(top + h + 2))) << "bar below";
     }
+    // The step list's picture has the picture's proportions too.
+    const QImage step = dynamic_cast<TMediaItem*>(Items.back()->As<TItemControl>()->GetItem())->StepPicture(1, 120, 90);
+    ASSERT_FALSE(step.isNull());
+    EXPECT_NEAR(static_cast<double>(step.width()) / step.height(),
+                static_cast<double>(c.PictureWidth) / c.PictureHeight, 0.05);
+    EXPECT_TRUE(step.width() == 120 || step.height() == 90);
   }
 }
 
