@@ -107,7 +107,6 @@ TEST_F(MediaLibrary, AMediaItemIsStoredWithItsVersionMediumAndLoop) {
   ASSERT_NE(loaded->Medium(), nullptr);
   EXPECT_EQ(loaded->Medium()->GUID, 0x1122334455667788);
   EXPECT_EQ(loaded->Medium()->ClassName(), "TPicture");
-  picture->Dispose();
 }
 
 TEST_F(MediaLibrary, AMediaItemOfAnotherVersionDoesNotLoad) {
