@@ -17,7 +17,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev libfreetype-dev libfontconfig-dev fonts-liberation2
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
+  qt6-multimedia-dev libpoppler-qt6-dev
   libgl-dev libglu1-mesa-dev
   qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium
   libgtest-dev libgmock-dev libbenchmark-dev

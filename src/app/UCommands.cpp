@@ -2,6 +2,8 @@
 
 #include "app/USystem.h"
 #include "app/UViewControl.h"
+#include "content/UMedia.h"
+#include "content/UMediaItem.h"
 #include "content/UService.h"
 #include "content/USong.h"
 #include "content/UTheme.h"
@@ -22,6 +24,8 @@ void SelectionToService(TSystem& system) {
       TReferenceable* element = selection.ItemAt(i);
       if (auto* item = dynamic_cast<TServiceItem*>(element))
         service->AddItem(item);
+      else if (auto* medium = dynamic_cast<TMedia*>(element))
+        service->AddItem(new TMediaItem(medium)); // each entry its own, with its own loop choice
       else if (auto* control = dynamic_cast<TItemControl*>(element))
         service->AddControl(control);
       else if (auto* design = dynamic_cast<TTheme*>(element))
@@ -37,7 +41,7 @@ bool SelectionServiceable() {
   for (int i = 0; i < selection.Count(); ++i) {
     TReferenceable* element = selection.ItemAt(i);
     if (dynamic_cast<TServiceItem*>(element) || dynamic_cast<TItemControl*>(element) ||
-        dynamic_cast<TTheme*>(element))
+        dynamic_cast<TTheme*>(element) || dynamic_cast<TMedia*>(element))
       return true;
   }
   return false;
@@ -49,6 +53,10 @@ void SelectionToView(TSystem& system, TViewControl& view, bool live) {
     TReferenceable* element = selection.ItemAt(i);
     if (auto* item = dynamic_cast<TServiceItem*>(element)) {
       view.SetItem(item);
+      break;
+    }
+    if (auto* medium = dynamic_cast<TMedia*>(element)) {
+      view.SetItem(new TMediaItem(medium));
       break;
     }
     if (auto* control = dynamic_cast<TItemControl*>(element)) {
@@ -101,6 +109,8 @@ TItemControl* CopyViewControl(const TViewControl& view, const std::string& state
   if (!current)
     return nullptr;
   TItemControl* copy = current->Copy();
+  // Shown elsewhere, a video plays on its own (from its start when live).
+  copy->Playback.SetTarget(nullptr);
   if (!stateText.empty())
     copy->SetStateText(stateText);
   return copy;

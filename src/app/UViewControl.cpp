@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/USystem.h"
+#include "content/UMediaItem.h"
 #include "content/UService.h"
 #include "content/UTheme.h"
 #include "platform/Clock.h"
@@ -40,6 +41,19 @@ void TViewControl::SetControl(TItemControl* control) {
   FCurrent.SetTarget(control);
   ChangeTime = ViewClock();
   RequestRedraw();
+  SyncMedia();
+}
+
+void TViewControl::SyncMedia() {
+  TViewControl* live = FSystem.LiveView.get();
+  TViewControl* preview = FSystem.Preview.get();
+  // While the system builds its views one of them may not exist yet.
+  SyncMediaPlayback(live ? live->Current() : nullptr, live ? live->Previous() : nullptr,
+                    preview ? preview->Current() : nullptr, preview ? preview->Previous() : nullptr);
+}
+
+bool TViewControl::IsLive() const {
+  return FSystem.LiveView.get() == this;
 }
 
 void TViewControl::SetItem(TServiceItem* item) {
@@ -53,6 +67,9 @@ bool TViewControl::Move(int32_t delta, int32_t kind) {
   TItemControl* current = Current();
   if (!current)
     return false;
+  // A video pauses and plays in place: no new state, no transition.
+  if (TServiceItem* item = current->GetItem(); item && item->StepInView(*current, delta, IsLive()))
+    return true;
   TReference held(current);
   FCurrent.SetTarget(current->Copy());
   const bool moved = current->Move(delta, kind);

@@ -41,6 +41,11 @@ public:
   // True while a transition runs: the seconds since the change are within the
   // chosen effect's duration.
   bool Animating() const;
+  // Whether this is the system's live view.
+  bool IsLive() const;
+  // Tells the media shown in both views which view they are in now (a
+  // video in the live view plays with sound, elsewhere it stands silent).
+  void SyncMedia();
 
   // The date-time of the last change (days since 30 December 1899).
   double ChangeTime = 0;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "content/UEnvironment.h"
+#include "content/UPdf.h"
 #include "content/UVideo.h"
 #include "persistence/UDatabase.h"
 #include "persistence/UMemento.h"
@@ -33,6 +34,8 @@ TMedia* TMedia::Load(TDatabase& database, int64_t guid) {
     fresh = new TVideo;
   else if (kind == "TGradient")
     fresh = new TGradient;
+  else if (kind == "TPdf")
+    fresh = new TPdf;
   else
     return nullptr;
   TCacheable* loaded = database.Load(fresh, guid);

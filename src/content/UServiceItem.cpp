@@ -75,6 +75,7 @@ TItemControl* TItemControl::Copy() const {
   copy->Label = Label;
   copy->DaCapo = DaCapo;
   copy->DesignOverride.SetTarget(DesignOverride.Target());
+  copy->Playback.SetTarget(Playback.Target());
   return copy;
 }
 
@@ -140,6 +141,7 @@ TTheme* TItemControl::ChooseDesign(TTheme* defaultDesign) const {
 void TItemControl::Dispose() {
   Item.SetTarget(nullptr);
   DesignOverride.SetTarget(nullptr);
+  Playback.SetTarget(nullptr);
   TReferenceable::Dispose();
 }
 

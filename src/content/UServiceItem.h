@@ -59,6 +59,9 @@ public:
   virtual TStepView StepView(const TItemControl& control) { return {}; }
   // Its design. A kind that needs more rows (a medium, a text source) adds them.
   void CollectDependencies(std::vector<TCacheable*>& objects) const override;
+  // A step the item takes in place, without a new state and so without a
+  // transition (a video pauses or plays); false: an ordinary Move.
+  virtual bool StepInView(TItemControl& control, int32_t delta, bool live) { return false; }
 
   TReference Design;
 };
@@ -102,6 +105,10 @@ public:
   int32_t DefaultMode = 0;     // the mode taken from the item when it was set
   bool DaCapo = false;         // in the repeated pass after the da capo mark
   TReference DesignOverride;   // a design that wins over every other; set only from the live view
+  // Run time only: how this showing of the item plays (a video's own
+  // decoder, clock and sound). Copy shares it, so the snapshot of a step
+  // shows the same picture; a control handed to another view gets its own.
+  TReference Playback;
 };
 
 } // namespace halvyn

@@ -40,6 +40,9 @@ namespace halvyn {
 namespace Filters {
 inline const std::string Songs = "(Active=1)AND(Kind=\"TSong\")";
 inline const std::string Media = "(Active=1)AND(Kind=\"TVideo\" OR Kind=\"TPicture\" OR Kind=\"TGradient\")";
+// The main window's media list: the backgrounds and the PDF presentations.
+inline const std::string MediaItems =
+    "(Active=1)AND(Kind=\"TVideo\" OR Kind=\"TPicture\" OR Kind=\"TGradient\" OR Kind=\"TPdf\")";
 inline const std::string Fonts = "(Active=1)AND(Kind=\"TFont\")";
 inline const std::string Designs = "(Active=1)AND(Kind=\"TTheme\")";
 inline const std::string Services = "(Active=1)AND(Kind=\"TService\")";

@@ -14,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -129,7 +130,17 @@ struct TVideoDecoder::TImpl {
   // What Scaler was made for.
   int SourceWidth = 0, SourceHeight = 0, SourceFormat = -1, SourceSpace = -1, SourceRange = -1;
 
+  // Sound conversion (SetSampleFormat); OutRate 0 = samples are dropped.
+  int OutRate = 0, OutChannels = 0;
+  SwrContext* Resampler = nullptr;
+  int InRate = 0, InFormat = -1;
+  AVChannelLayout InLayout{};
+  std::vector<int16_t> Samples; // interleaved, not yet taken
+  double SamplesStart = -1;     // seconds of Samples' first sample frame
+
   ~TImpl() {
+    swr_free(&Resampler);
+    av_channel_layout_uninit(&InLayout);
     sws_freeContext(Scaler);
     av_frame_free(&Received);
     av_frame_free(&Latest);
@@ -142,7 +153,14 @@ struct TVideoDecoder::TImpl {
     Draining = Drained = DrainPending = false;
     SkipToKeyFrame = Info.StreamType == STREAM_TYPE_VIDEO;
     SkippedPackages = 0;
+    // Sound from before the seek must not play after it; the resampler's
+    // held-back samples go with it.
+    Samples.clear();
+    SamplesStart = -1;
+    swr_free(&Resampler);
   }
+
+  void Convert(const AVFrame* frame, double time);
 
   int Decode(const TVideoPackage& package);
   int Receive(bool oneFrame);
@@ -429,6 +447,24 @@ size_t TVideoDecoder::FrameBufferSize() const {
   return static_cast<size_t>(Impl->Width) * Impl->Height * 3;
 }
 
+void TVideoDecoder::SetSampleFormat(int samplesPerSecond, int channels) {
+  if (Impl->Info.StreamType != STREAM_TYPE_AUDIO || samplesPerSecond <= 0)
+    return;
+  Impl->OutRate = samplesPerSecond;
+  Impl->OutChannels = std::clamp(channels, 1, 2);
+  Impl->Samples.clear();
+  Impl->SamplesStart = -1;
+  swr_free(&Impl->Resampler);
+}
+
+double TVideoDecoder::TakeSamples(std::vector<int16_t>& out) {
+  const double start = Impl->Samples.empty() ? -1 : Impl->SamplesStart;
+  out.insert(out.end(), Impl->Samples.begin(), Impl->Samples.end());
+  Impl->Samples.clear();
+  Impl->SamplesStart = -1;
+  return start;
+}
+
 int TVideoDecoder::Decode(const TVideoPackage& package) {
   return Impl->Decode(package);
 }
@@ -489,6 +525,14 @@ int TVideoDecoder::TImpl::Receive(bool oneFrame) {
     ++frames;
     av_frame_unref(Latest);
     av_frame_move_ref(Latest, Received);
+    if (OutRate > 0 && Info.StreamType == STREAM_TYPE_AUDIO) {
+      // Every frame's sound is kept, not only the last one's.
+      const int64_t stamp = Latest->best_effort_timestamp;
+      const double time = stamp != AV_NOPTS_VALUE ? stamp * TimeBase - FileStart : Time;
+      Convert(Latest, time);
+      if (Latest->sample_rate > 0)
+        Time = time + static_cast<double>(Latest->nb_samples) / Latest->sample_rate;
+    }
     if (oneFrame)
       break;
   }
@@ -496,16 +540,55 @@ int TVideoDecoder::TImpl::Receive(bool oneFrame) {
     return 0;
 
   const int64_t stamp = Latest->best_effort_timestamp;
-  if (stamp != AV_NOPTS_VALUE)
+  const bool converted = OutRate > 0 && Info.StreamType == STREAM_TYPE_AUDIO; // Time already follows them
+  if (converted) {
+  } else if (stamp != AV_NOPTS_VALUE) {
     Time = stamp * TimeBase - FileStart;
-  else if (Info.StreamType == STREAM_TYPE_VIDEO)
+  } else if (Info.StreamType == STREAM_TYPE_VIDEO) {
     Time += Info.FrameDuration;
-  else if (Latest->sample_rate > 0)
+  } else if (Latest->sample_rate > 0) {
     Time += static_cast<double>(Latest->nb_samples) / Latest->sample_rate;
+  }
 
   const bool stored = Info.StreamType != STREAM_TYPE_VIDEO || Store(Latest);
   av_frame_unref(Latest);
   return stored ? 1 : 0;
+}
+
+void TVideoDecoder::TImpl::Convert(const AVFrame* frame, double time) {
+  if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->format < 0 || frame->ch_layout.nb_channels <= 0)
+    return;
+  if (!Resampler || frame->sample_rate != InRate || frame->format != InFormat ||
+      av_channel_layout_compare(&frame->ch_layout, &InLayout) != 0) {
+    swr_free(&Resampler);
+    AVChannelLayout out{};
+    av_channel_layout_default(&out, OutChannels);
+    // FFmpeg 5 takes the layouts as non-const pointers; it only reads them.
+    AVChannelLayout layout = frame->ch_layout;
+    const int made = swr_alloc_set_opts2(&Resampler, &out, AV_SAMPLE_FMT_S16, OutRate, &layout,
+                                         static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&out);
+    if (made < 0 || !Resampler || swr_init(Resampler) < 0) {
+      swr_free(&Resampler);
+      return;
+    }
+    InRate = frame->sample_rate;
+    InFormat = frame->format;
+    av_channel_layout_uninit(&InLayout);
+    av_channel_layout_copy(&InLayout, &frame->ch_layout);
+  }
+  const int room = swr_get_out_samples(Resampler, frame->nb_samples);
+  if (room <= 0)
+    return;
+  if (Samples.empty())
+    SamplesStart = time - static_cast<double>(swr_get_delay(Resampler, OutRate)) / OutRate;
+  const size_t before = Samples.size();
+  Samples.resize(before + static_cast<size_t>(room) * OutChannels);
+  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(Samples.data() + before)};
+  const int got = swr_convert(Resampler, out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+  Samples.resize(before + static_cast<size_t>(std::max(got, 0)) * OutChannels);
+  if (Samples.empty())
+    SamplesStart = -1;
 }
 
 bool TVideoDecoder::TImpl::Store(const AVFrame* frame) {

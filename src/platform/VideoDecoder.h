@@ -175,6 +175,17 @@ public:
   const uint8_t* FrameBuffer() const;
   size_t FrameBufferSize() const;
 
+  // Audio only: from now on every decoded frame of sound is also converted
+  // to interleaved signed 16-bit samples at samplesPerSecond with channels
+  // channels (1 or 2; other layouts are mixed down) and kept until taken.
+  // Without this call sound is decoded and dropped.
+  void SetSampleFormat(int samplesPerSecond, int channels);
+  // Appends the samples decoded since the last call to out (interleaved,
+  // channels values per sample frame) and answers the time in seconds from
+  // the file's start of the first of them; -1 when there were none. A seek
+  // drops samples not yet taken.
+  double TakeSamples(std::vector<int16_t>& out);
+
   // Moves the whole instance (every stream) to the key frame at or before
   // targetMs milliseconds from the file's start, and empties every decoder
   // of the instance (their time codes become the target), so that decoding

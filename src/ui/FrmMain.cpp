@@ -25,6 +25,7 @@
 #include "app/UKeyRouter.h"
 #include "app/USystem.h"
 #include "content/UFont.h"
+#include "app/UMediaLibrary.h"
 #include "content/UMedia.h"
 #include "content/UService.h"
 #include "content/USong.h"
@@ -41,6 +42,7 @@
 #include "ui/KeyFilter.h"
 #include "ui/LibraryList.h"
 #include "ui/ServiceCommands.h"
+#include "ui/MediaTab.h"
 #include "ui/StepListDelegate.h"
 #include "ui/Tiles.h"
 #include "ui/WindowSettings.h"
@@ -312,8 +314,26 @@ QWidget* TMainForm::BuildSongsPanel() {
 QWidget* TMainForm::BuildMediaPanel() {
   QWidget* panel = TabPanel("tabMedia", "Medien", 0);
   QToolBar* bar = Bar(panel, "barMedia", 26);
-  AddButton(bar, "MediaImport", "Medien importieren", 16, nullptr);
-  AddButton(bar, "MediaDelete", "Medien entfernen", 22, nullptr);
+  // Importing (by the dialog or by dropping files on the list) and removing;
+  // the commands ask and report themselves.
+  auto import = [this](const QStringList& files) {
+    std::vector<std::string> paths;
+    for (const QString& file : files)
+      paths.push_back(file.toStdString());
+    if (System && !paths.empty()) {
+      ImportMediaFiles(*System->Database, paths);
+      RefreshLibraryList(MediaList, KeepSearch);
+    }
+  };
+  AddButton(bar, "MediaImport", "Medien importieren", 16, [this, import] { import(MediaFileChooser()(this)); });
+  AddButton(bar, "MediaDelete", "Medien entfernen", 22, [this] {
+    std::vector<int64_t> guids;
+    for (int row : MediaList->SelectedRows())
+      if (TDBRef* ref = MediaList->Ref(row))
+        guids.push_back(ref->GUID);
+    if (System && RemoveMedia(*System->Database, guids))
+      RefreshLibraryList(MediaList, KeepSearch);
+  });
   bar->addSeparator();
   AddButton(bar, "MediaAdd", "Medien zum Gottesdienst -\r\nablauf hinzufügen", 21, [this] {
     SelectMedia();
@@ -329,9 +349,10 @@ QWidget* TMainForm::BuildMediaPanel() {
     ToView(LiveviewList);
   });
   QToolBar* search = Bar(panel, "barMediaSearch", 24);
-  MediaList = List(panel, "MediaList", Filters::Media, true);
+  MediaList = List(panel, "MediaList", Filters::MediaItems, true);
   edMediaSearch = SearchBox(search, MediaList, "edMediaSearch", "bMediaSearchOpt");
   MediaList->OnDragStart = [this] { SelectMedia(); };
+  new TFileDropFilter(MediaList->viewport(), import);
   return panel;
 }
 
@@ -668,6 +689,8 @@ QWidget* TMainForm::BuildAreaPanel(bool live) {
     BuildLiveControls(bar);
     bScreenTransform = AddButton(bar, "bScreenTransform", "Ausgabe-\r\ntransformation", 6, nullptr);
     bScreenTransform->setCheckable(true);
+    bar->addSeparator();
+    bar->addWidget(new TVideoControls([] { return System ? System->LiveView.get() : nullptr; }, bar));
   } else {
     AddButton(bar, "PreviewSwitchViews", "Live <> Preview", 0, [this] { SwitchViews(); });
   }
@@ -931,8 +954,15 @@ void TMainForm::SelectSongs() {
 
 void TMainForm::SelectMedia() {
   Selection().Clear(false);
-  if (TMedia* medium = LoadEntry<TMedia>(MediaList, MediaList->FocusedRow(), &TMedia::Load))
+  // Several selected media go to the service in list order, like songs.
+  const std::vector<int> rows = MediaList->SelectedRows();
+  if (rows.size() > 1) {
+    for (int row : rows)
+      if (TMedia* medium = LoadEntry<TMedia>(MediaList, row, &TMedia::Load))
+        Selection().Add(medium);
+  } else if (TMedia* medium = LoadEntry<TMedia>(MediaList, MediaList->FocusedRow(), &TMedia::Load)) {
     Selection().Add(medium);
+  }
 }
 
 void TMainForm::SelectTheme() {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "content/UMediaItem.h"
 #include "content/USong.h"
 
 namespace halvyn {
@@ -13,6 +14,7 @@ namespace {
 struct TEntry {
   TRef<TItemControl> Control;
   TSong* Song = nullptr;      // the item when it is a song
+  TMediaItem* Media = nullptr; // the item when it is a medium (a picture of the step instead of lines)
   bool HasSlide = false;      // a song and Label >= 0
   TAoS Lines;                 // the slide's lines (one empty line when there is no text)
   std::string Title;          // the band's title of an item that is not a song
@@ -22,6 +24,7 @@ struct TEntry {
       : Control(current ? current->Copy() : new TItemControl()) {
     Control->SetStateText(stateText);
     Song = dynamic_cast<TSong*>(Control->GetItem());
+    Media = Control->Label >= 0 ? dynamic_cast<TMediaItem*>(Control->GetItem()) : nullptr;
     HasSlide = Song && Control->Label >= 0;
     std::string text;
     if (HasSlide) {
@@ -42,6 +45,10 @@ struct TEntry {
 };
 
 const QColor BandPen(140, 150, 140);
+// A medium's step: the title band, then a picture of the step 120 x 90 in the body.
+constexpr int MEDIA_PICTURE_WIDTH = 120;
+constexpr int MEDIA_PICTURE_HEIGHT = 90;
+constexpr int MEDIA_ENTRY_HEIGHT = 23 + MEDIA_PICTURE_HEIGHT + 10;
 const QColor Frame(255, 0, 0);
 
 // A rounded rectangle over the pixels from (x1, y1) up to but excluding
@@ -67,6 +74,8 @@ TStepListDelegate::TStepListDelegate(std::function<TItemControl*()> currentContr
 
 int TStepListDelegate::ViewMeasure(const TItemControl* current, const std::string& stateText) {
   const TEntry entry(current, stateText);
+  if (entry.Media)
+    return MEDIA_ENTRY_HEIGHT;
   if (!entry.HasSlide)
     return 23;
   int height = static_cast<int>(entry.Lines.size()) * 14 + 10;
@@ -87,6 +96,8 @@ void TStepListDelegate::ViewDraw(QPainter& p, const QRect& rect, const TItemCont
     if (c.Mode == 3)
       title += " (en)";
   }
+  if (entry.Media)
+    title = QString::fromStdString(entry.Media->StepCaption(c.OrderPos));
 
   const bool sameOccurrence = current && c.OrderPos == current->OrderPos && c.DaCapo == current->DaCapo;
   const bool isCurrent = sameOccurrence && c.Verse == current->Verse;
@@ -133,6 +144,13 @@ void TStepListDelegate::ViewDraw(QPainter& p, const QRect& rect, const TItemCont
     p.setPen(Qt::NoPen);
   RoundRect(p, body.left(), body.top(), body.left() + body.width(), body.top() + body.height(), 5, 5);
 
+  if (entry.Media) {
+    const QImage picture = entry.Media->StepPicture(c.OrderPos, MEDIA_PICTURE_WIDTH, MEDIA_PICTURE_HEIGHT);
+    if (!picture.isNull())
+      p.drawImage(body.left() + 5, body.top() + 3, picture);
+    p.restore();
+    return;
+  }
   p.setPen(text);
   for (size_t i = 0; i < entry.Lines.size(); ++i)
     TextOut(p, body.left() + 5, body.top() + 3 + 14 * static_cast<int>(i), QString::fromStdString(entry.Lines[i]));
