@@ -3,6 +3,7 @@
 #include "app/USystem.h"
 #include "app/UViewControl.h"
 #include "content/UMedia.h"
+#include "content/UBiblePassage.h"
 #include "content/UMediaItem.h"
 #include "content/UService.h"
 #include "content/USong.h"
@@ -22,10 +23,18 @@ void SelectionToService(TSystem& system) {
   if (service) {
     for (int i = 0; i < selection.Count(); ++i) {
       TReferenceable* element = selection.ItemAt(i);
-      if (auto* item = dynamic_cast<TServiceItem*>(element))
+      if (auto* item = dynamic_cast<TServiceItem*>(element)) {
         service->AddItem(item);
-      else if (auto* medium = dynamic_cast<TMedia*>(element))
-        service->AddItem(new TMediaItem(medium)); // each entry its own, with its own loop choice
+        // A passage exists only in the service; stored, it is found again
+        // after a crash and travels in service files like a song.
+        if (dynamic_cast<TBiblePassage*>(item) && system.Database)
+          system.Database->Save(item);
+      } else if (auto* medium = dynamic_cast<TMedia*>(element)) {
+        auto* entry = new TMediaItem(medium); // each entry its own, with its own loop choice
+        service->AddItem(entry);
+        if (system.Database)
+          system.Database->Save(entry);
+      }
       else if (auto* control = dynamic_cast<TItemControl*>(element))
         service->AddControl(control);
       else if (auto* design = dynamic_cast<TTheme*>(element))

@@ -1,5 +1,9 @@
 #include "app/ULive.h"
 
+#include <cstdlib>
+
+#include "app/UServiceSession.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,9 +68,19 @@ std::string ScreenModeCaption(TScreenMode mode) {
   }
 }
 
-TLive::TLive(TSystem& system) : FSystem(system) {}
+TLive::TLive(TSystem& system) : FSystem(system) {
+  // The screen mode comes back after a crash with the service and its step:
+  // a congregation that saw black keeps seeing black.
+  RecoveryExtras()["screenMode"] = {[this] { return std::to_string(static_cast<int>(FMode)); },
+                                    [this](const std::string& text) {
+                                      const int mode = std::atoi(text.c_str());
+                                      if (mode > smNone && mode <= smDisabled)
+                                        SetScreenMode(static_cast<TScreenMode>(mode));
+                                    }};
+}
 
 TLive::~TLive() {
+  RecoveryExtras().erase("screenMode");
   for (TReference* held : {&FVideo, &FPreviewVideo}) {
     if (auto* video = held->As<TVideo>())
       video->SetPlaying(false);

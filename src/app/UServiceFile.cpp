@@ -21,6 +21,9 @@
 #include "content/UVideo.h"
 #include "persistence/UDatabase.h"
 #include "persistence/UMemento.h"
+#include "content/UBiblePassage.h"
+#include "content/UMediaItem.h"
+#include "content/UPdf.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
 #include "render/UEffect.h"
@@ -49,6 +52,8 @@ std::map<std::string, std::function<TCacheable*()>>& Kinds() {
       {"TSong", [] { return new TSong; }},       {"TTheme", [] { return new TTheme; }},
       {"TFont", [] { return new TFont; }},       {"TPicture", [] { return new TPicture; }},
       {"TVideo", [] { return new TVideo; }},     {"TGradient", [] { return new TGradient; }},
+      {"TPdf", [] { return new TPdf; }},         {"TMediaItem", [] { return new TMediaItem; }},
+      {"TBiblePassage", [] { return new TBiblePassage; }},
   };
   return kinds;
 }

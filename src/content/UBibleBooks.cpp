@@ -98,24 +98,6 @@ constexpr TBookInfo Books[BibleBookMax] = {
     {"PrMan", "Gebet des Manasse", "GebMan|Manasse", "Prayer of Manasseh", "PrMan", 1},
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The base letter of a Latin-1 letter with a mark, or 0.
 const char* FoldLatin1(char32_t c) {
   // 0xC0..0xFF; index c - 0xC0.

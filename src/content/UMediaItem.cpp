@@ -43,21 +43,7 @@ QImage FromBitmap(const TBitmap& bitmap) {
 }
 
 void TexturedQuad(int32_t texture, int32_t textureSize, int32_t width, int32_t height, const TFitRect& r) {
-  const double size = textureSize;
-  const double u0 = 0.5 / size, v0 = 0.5 / size;
-  const double u1 = (width - 0.5) / size, v1 = (height - 0.5) / size;
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-  glBegin(GL_QUADS);
-  glTexCoord2d(u0, v0);
-  glVertex3d(r.X, r.Y, 0);
-  glTexCoord2d(u1, v0);
-  glVertex3d(r.X + r.W, r.Y, 0);
-  glTexCoord2d(u1, v1);
-  glVertex3d(r.X + r.W, r.Y + r.H, 0);
-  glTexCoord2d(u0, v1);
-  glVertex3d(r.X, r.Y + r.H, 0);
-  glEnd();
+  DrawTexturePicture(static_cast<GLuint>(texture), textureSize, width, height, r.X, r.Y, r.W, r.H);
 }
 
 } // namespace
@@ -272,6 +258,12 @@ void SyncMediaPlayback(TItemControl* liveCurrent, TItemControl* livePrevious, TI
   }
   if (live)
     live->SetLive(true);
+}
+
+void TMediaItem::CollectDependencies(std::vector<TCacheable*>& objects) const {
+  TServiceItem::CollectDependencies(objects);
+  if (TMedia* medium = Medium())
+    objects.push_back(medium);
 }
 
 } // namespace halvyn

@@ -60,6 +60,8 @@ public:
   void LoadFromMemento(TMemento& memento) override;
   void Dispose() override;
   std::string ClassName() const override { return "TMediaItem"; }
+  // Its medium travels with it (and the medium its file).
+  void CollectDependencies(std::vector<TCacheable*>& objects) const override;
 
   bool Loop = false; // a video starts again at its end
 

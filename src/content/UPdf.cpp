@@ -186,21 +186,7 @@ void TPdf::DrawPage(int index, int boxWidth, int boxHeight, double x, double y, 
     return; // not drawn yet: black for a moment, never a wait
   TPage& page = found->second;
   page.Used = ++FUse;
-  const double size = page.TextureSize;
-  const double u0 = 0.5 / size, v0 = 0.5 / size;
-  const double u1 = (page.Width - 0.5) / size, v1 = (page.Height - 0.5) / size;
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(page.Texture));
-  glBegin(GL_QUADS);
-  glTexCoord2d(u0, v0);
-  glVertex3d(x, y, 0);
-  glTexCoord2d(u1, v0);
-  glVertex3d(x + w, y, 0);
-  glTexCoord2d(u1, v1);
-  glVertex3d(x + w, y + h, 0);
-  glTexCoord2d(u0, v1);
-  glVertex3d(x, y + h, 0);
-  glEnd();
+  DrawTexturePicture(static_cast<GLuint>(page.Texture), page.TextureSize, page.Width, page.Height, x, y, w, h);
 }
 
 bool TPdf::WaitForPage(int index, int boxWidth, int boxHeight, double seconds) {

@@ -372,21 +372,7 @@ void TVideoPlayback::Draw(double x, double y, double w, double h) {
     UploadFrame();
   if (FTexture < 0 || Width <= 0 || Height <= 0)
     return;
-  const double size = FTextureSize;
-  const double u0 = 0.5 / size, v0 = 0.5 / size;
-  const double u1 = (Width - 0.5) / size, v1 = (Height - 0.5) / size;
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(FTexture));
-  glBegin(GL_QUADS);
-  glTexCoord2d(u0, v0);
-  glVertex3d(x, y, 0);
-  glTexCoord2d(u1, v0);
-  glVertex3d(x + w, y, 0);
-  glTexCoord2d(u1, v1);
-  glVertex3d(x + w, y + h, 0);
-  glTexCoord2d(u0, v1);
-  glVertex3d(x, y + h, 0);
-  glEnd();
+  DrawTexturePicture(static_cast<GLuint>(FTexture), FTextureSize, Width, Height, x, y, w, h);
 }
 
 TBitmap TVideoPlayback::FrameImage() const {

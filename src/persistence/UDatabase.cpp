@@ -225,7 +225,9 @@ std::string TDatabase::GetKind(int64_t guid) {
 }
 
 int64_t TDatabase::FindByName(const std::string& name, const std::string& kind) {
-  const auto guids = FindAllByName(name, kind);
+  // The table only: a caching database looks into its cache itself first,
+  // and a caller that names this function asks the table alone.
+  const auto guids = TDatabase::FindAllByName(name, kind);
   return guids && !guids->empty() ? guids->front() : -1;
 }
 

@@ -22,4 +22,7 @@ char32_t NextCodePoint(std::string_view text, size_t& pos);
 // The whole text as code points.
 std::u32string DecodeUtf8(std::string_view text);
 
+// Appends the code point's UTF-8 bytes (1 to 4) to `out`.
+void AppendUtf8(std::string& out, char32_t c);
+
 } // namespace halvyn

@@ -207,9 +207,24 @@ int Check(const std::vector<std::string>& args, TConsoleMessages& messages) {
     logged.clear();
     std::string reason;
     try {
-      // The cache holds what loads, as it does in the program.
-      if (LoadByKind(database, kind, guid))
+      // The cache holds what loads, as it does in the program. A row that
+      // loads while one of its references names a row of another kind shows
+      // in the program without that part (a song without its design).
+      if (TCacheable* object = LoadByKind(database, kind, guid)) {
+        // Its references resolved as the program resolves them when it
+        // draws: a design, a design's styles and background.
+        std::vector<TCacheable*> needed;
+        object->CollectDependencies(needed);
+        const std::string own = "Loading failed: " + std::to_string(guid) + " ";
+        for (const std::string& line : logged)
+          if (line.rfind("Loading failed: ", 0) == 0 && line.rfind(own, 0) != 0 && reason.empty())
+            reason = "broken reference: " + line;
+        if (reason.empty())
+          continue;
+        ++unreadable;
+        std::printf("%lld\t%s\t%s\n", static_cast<long long>(guid), kind.c_str(), reason.c_str());
         continue;
+      }
       // The row's own line, not those of objects it refers to.
       const std::string own = "Loading failed: " + std::to_string(guid) + " of class ";
       for (const std::string& line : logged)

@@ -8,6 +8,23 @@
 #include <QtTest>
 
 namespace halvyn {
+// Closes a main window; when it asks whether to save the changed service,
+// the answer is "Nein" (tests that are about that question answer it
+// themselves with TBoxAnswer).
+inline void CloseDiscardingChanges(QWidget& window) {
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    for (QAbstractButton* button : box->buttons())
+      if (button->text().remove('&') == "Nein") {
+        button->click();
+        return;
+      }
+  });
+  window.close();
+}
+
 // Answers the next modal message box by pressing the button with that text
 // (or Escape for an empty text), and remembers the box's caption and text.
 struct TBoxAnswer {

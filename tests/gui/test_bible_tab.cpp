@@ -121,7 +121,7 @@ private slots:
     SetMessageHandler(before);
     QVERIFY(BibleNames(*System->Database).empty());
     QCOMPARE(form.BibleTab->CurrentBible(), std::string());
-    form.close();
+    CloseDiscardingChanges(form);
   }
 };
 

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "GuiSupport.h"
 #include "app/USystem.h"
 #include "platform/qt/Translations.h"
 #include "ui/Captions.h"
@@ -88,7 +89,7 @@ private slots:
       auto* start = form.findChild<QToolButton*>("ServiceToLiveview");
       QVERIFY(start);
       QCOMPARE(start->accessibleName(), QString("Gottesdienstablauf live starten"));
-      form.close();
+      halvyn::CloseDiscardingChanges(form);
     }
     QDir::setCurrent(previous);
   }
@@ -104,7 +105,7 @@ private slots:
       QVERIFY(button);
       QCOMPARE(button->text(), QString("Ausgabe anzeigen"));
       QCOMPARE(button->accessibleName(), QString("Ausgabe anzeigen"));
-      form.close();
+      halvyn::CloseDiscardingChanges(form);
     }
     QDir::setCurrent(previous);
   }
@@ -112,3 +113,4 @@ private slots:
 
 QTEST_MAIN(GermanTextsTest)
 #include "test_german_texts.moc"
+

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "GuiSupport.h"
 #include "app/USystem.h"
 #include "content/UFont.h"
 #include "content/UTheme.h"
@@ -181,7 +182,7 @@ private slots:
       form.bFontEditFinished->click();
       QCOMPARE(Messages.Messages.size(), 2);
       QVERIFY(!form.FontChanged);
-      form.close();
+      halvyn::CloseDiscardingChanges(form);
     }
     TDatabase stored("DB.db");
     TRef<TFont> font(TFont::Load(stored, guid));
@@ -192,3 +193,4 @@ private slots:
 
 QTEST_MAIN(LibraryFaultsTest)
 #include "test_library_faults.moc"
+

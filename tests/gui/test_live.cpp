@@ -149,7 +149,7 @@ private slots:
   }
   void cleanup() {
     if (Form)
-      Form->close();
+      CloseDiscardingChanges(*Form);
     Form.reset();
     Output.reset();
     SetMessageHandler(nullptr);
@@ -411,7 +411,7 @@ private slots:
       Form->PlaceOutput(QGuiApplication::primaryScreen(), false);
       Output->setGeometry(place);
       QTRY_COMPARE(Output->geometry(), place);
-      Form->close();
+      CloseDiscardingChanges(*Form);
       Form.reset();
       Output.reset();
     }
@@ -428,7 +428,7 @@ private slots:
     // framed, never over the operator's window.
     Form->PlaceOutput(QGuiApplication::primaryScreen(), true);
     QTRY_VERIFY(Output->windowStates() & Qt::WindowFullScreen);
-    Form->close();
+    CloseDiscardingChanges(*Form);
     Form.reset();
     Output.reset();
     Output = std::make_unique<TOutputForm>();
@@ -452,7 +452,7 @@ private slots:
     QVERIFY(std::abs(System->OutputOffset.X - (x + 0.02)) < 1e-9);
     Stroke(MainWindow(), Qt::Key_Plus, 0, "+");
     QVERIFY(System->OutputScale.X > 1.0);
-    Form->close();
+    CloseDiscardingChanges(*Form);
     Form.reset();
     Output.reset();
     Output = std::make_unique<TOutputForm>();

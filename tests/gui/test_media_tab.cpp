@@ -139,7 +139,7 @@ private slots:
     QCOMPARE(answer.Text, QString("Wollen Sie die 1 ausgewählten Medien\r\nwirklich entfernen?"));
     QCOMPARE(RowOf(form.MediaList, "Kollekte.png"), -1);
     QVERIFY(!QFile::exists("Media/Kollekte.png"));
-    form.close();
+    CloseDiscardingChanges(form);
   }
 
   void theLiveAreaPausesSeeksAndLoopsAVideo() {
@@ -192,7 +192,7 @@ private slots:
     QTest::keyClick(form.MediaList, Qt::Key_PageDown);
     QVERIFY(!playback->IsPlaying());
     QCOMPARE(System->LiveView->ChangeTime, changed);
-    form.close();
+    CloseDiscardingChanges(form);
   }
 };
 

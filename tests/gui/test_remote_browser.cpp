@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "GuiSupport.h"
 #include "ChromiumDriver.h"
 #include "app/UCommands.h"
 #include "app/USystem.h"
@@ -175,7 +176,7 @@ private slots:
       browser.Screenshot(overlay, QString::fromUtf8(folder) + "/overlay.png");
     }
     browser.Stop();
-    form.close();
+    halvyn::CloseDiscardingChanges(form);
   }
 
   // A password's key derivation runs off the user interface thread: timers
@@ -290,9 +291,10 @@ private slots:
     QTcpServer again;
     QVERIFY2(again.listen(QHostAddress::Any, port), "the port is free again");
     QVERIFY2(QSettings().value("Remote/PasswordHash").toString() == stored, "switching off keeps the password");
-    form.close();
+    halvyn::CloseDiscardingChanges(form);
   }
 };
 
 QTEST_MAIN(RemoteBrowserTest)
 #include "test_remote_browser.moc"
+

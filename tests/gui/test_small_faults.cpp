@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "GuiSupport.h"
 #include "app/USystem.h"
 #include "content/UFont.h"
 #include "content/USong.h"
@@ -86,7 +87,7 @@ private slots:
     QTest::keyClick(form.tbFontSize, Qt::Key_Right);
     QCOMPARE(number->text(), QString::number(form.tbFontSize->value()));
     QCOMPARE(number->text(), QString("61"));
-    form.close();
+    halvyn::CloseDiscardingChanges(form);
   }
 
   void keypadEnterShowsTheSelectedStepLive() {
@@ -111,7 +112,7 @@ private slots:
     // Return shows the selected step live; keypad Enter does the same.
     QTest::keyClick(form.LiveviewList, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(QString::fromStdString(System->LiveView->Current()->StateText()), QString("0|1|0|2|1"));
-    form.close();
+    halvyn::CloseDiscardingChanges(form);
   }
 
   void deletingSongsNeverCountsTheSeparator() {
@@ -140,7 +141,7 @@ private slots:
     form.DeleteSongs();
     QCOMPARE(Answers.Questions,
              QStringList{"Wollen Sie die 1 ausgewählten Lieder\r\nwirklich von der Datenbank löschen?"});
-    form.close();
+    halvyn::CloseDiscardingChanges(form);
   }
 
   void designEditorFontListAndTheWayBackFromTheGradient() {
@@ -183,3 +184,4 @@ private slots:
 
 QTEST_MAIN(SmallFaultsTest)
 #include "test_small_faults.moc"
+

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include "GuiSupport.h"
 #include "app/USystem.h"
 #include "exchange/UStarterSongs.h"
 #include "platform/Dialogs.h"
@@ -94,7 +95,7 @@ private slots:
     QTRY_COMPARE(form.SongList->count(), starters);
     QCOMPARE(Boxes.Shown, QStringList{QString("%1 Lieder importiert, 0 übersprungen (schon vorhanden)").arg(starters)});
     QVERIFY(!form.pnStarterSongs->isVisible());
-    form.close();
+    halvyn::CloseDiscardingChanges(form);
   }
 
   void theProgressDialogCancelsBetweenFiles() {
@@ -120,7 +121,7 @@ private slots:
     QCOMPARE(form.SongList->count(), 2);
     QCOMPARE(Boxes.Shown, QStringList{QString("2 Lieder importiert, 0 übersprungen (schon vorhanden)\r\n"
                                               "Abgebrochen nach 2 von %1 Dateien.").arg(starters)});
-    form.close();
+    halvyn::CloseDiscardingChanges(form);
   }
 
   void droppedFilesAndFoldersAreImportedAndDuplicatesOnlyWhenWanted() {
@@ -153,9 +154,10 @@ private slots:
     DropFiles(form.SongList, {files.filePath("eins.txt")});
     QTRY_COMPARE(form.SongList->count(), 3);
     QCOMPARE(Boxes.Shown.last(), QString("1 Lied importiert, 0 übersprungen (schon vorhanden)"));
-    form.close();
+    halvyn::CloseDiscardingChanges(form);
   }
 };
 
 QTEST_MAIN(SongExchangeTest)
 #include "test_song_exchange.moc"
+

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include "GuiSupport.h"
 #include "app/UCommands.h"
 #include "app/USystem.h"
 #include "content/UMedia.h"
@@ -70,7 +71,7 @@ bool DragWithTheMouse(QWidget* source, QPoint from, QWidget* target, QPoint to) 
   const int step = QApplication::startDragDistance() + 4;
   QTest::mouseMove(source, from + QPoint(step / 2, 0));
   QTest::mouseMove(source, from + QPoint(step, 0));
-  QTest::qWaitFor([&] { return released; }, 3000);
+  (void)QTest::qWaitFor([&] { return released; }, 3000);
   return released;
 }
 
@@ -130,7 +131,7 @@ private slots:
                              form.LiveviewArea->rect().center()));
     QTRY_VERIFY(System->LiveView->Current()->DesignOverride.Target() == evening);
     QCOMPARE(Messages.Messages, QStringList());
-    form.close();
+    halvyn::CloseDiscardingChanges(form);
   }
 
   void aMediumTileDraggedFromThePickerBecomesTheBackground() {
@@ -174,3 +175,4 @@ private slots:
 
 QTEST_MAIN(TileDragTest)
 #include "test_tile_drag.moc"
+

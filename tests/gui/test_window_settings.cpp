@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "GuiSupport.h"
 #include "WindowFit.h"
 #include "app/USystem.h"
 #include "platform/Dialogs.h"
@@ -106,7 +107,7 @@ private slots:
         designSize = designEditor.size();
         designEditor.close();
       }
-      form.close();
+      halvyn::CloseDiscardingChanges(form);
     }
     QVERIFY(QFile::exists(SettingsFile()));
     QFile library("DB.db");
@@ -131,7 +132,7 @@ private slots:
       TThemeForm designEditor;
       QCOMPARE(designEditor.size(), designSize);
     }
-    form.close();
+    halvyn::CloseDiscardingChanges(form);
 
     // Closed settings: a new window starts fresh.
     CloseWindowSettings();
@@ -139,7 +140,7 @@ private slots:
     TMainForm fresh(&output2);
     QVERIFY(!fresh.GeometryRestored);
     QVERIFY(fresh.Cols[2]->indexOf(fresh.findChild<QWidget*>("tabThemes")) >= 0);
-    fresh.close();
+    halvyn::CloseDiscardingChanges(fresh);
   }
 
   // A geometry stored for a screen that is gone does not take the window
@@ -163,3 +164,4 @@ private slots:
 
 QTEST_MAIN(WindowSettingsTest)
 #include "test_window_settings.moc"
+

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "app/UServiceFile.h"
 #include "app/UServiceSession.h"
+#include "app/ULive.h"
 #include "app/USystem.h"
 #include "content/UFont.h"
 #include "content/UMedia.h"
@@ -447,7 +448,7 @@ TEST(Recovery, AKilledRunComesBackWithItsServiceAndLiveStep) {
     TServiceSession session;
     session.FilePath = "/irgendwo/Abend.gdablauf";
     TRecoveryWriter writer(recoveryPath);
-    RecoveryExtras()["screenMode"] = {[] { return std::string("Blackscreen"); }, nullptr};
+    system.Live->SetScreenMode(smBlack);
     EXPECT_TRUE(writer.Update(system, session));
     EXPECT_FALSE(writer.Update(system, session)) << "nothing changed, nothing written";
 
@@ -459,15 +460,12 @@ TEST(Recovery, AKilledRunComesBackWithItsServiceAndLiveStep) {
     EXPECT_FALSE(fs::exists(recoveryPath + ".tmp"));
     // The system goes without Remove: as after a kill.
   }
-  std::string restoredMode;
-  RecoveryExtras()["screenMode"] = {nullptr, [&](const std::string& value) { restoredMode = value; }};
   TSystem system(db);
   system.Start();
   const auto data = ReadRecoveryFile(recoveryPath);
   ASSERT_TRUE(data.has_value());
   TServiceSession session;
   const std::string line = RestoreRecovery(system, session, *data);
-  RecoveryExtras().erase("screenMode");
   auto* service = system.Service.As<TService>();
   EXPECT_EQ(service->Name, "Abendgottesdienst");
   EXPECT_EQ(EntriesOf(*service), entries);
@@ -478,7 +476,7 @@ TEST(Recovery, AKilledRunComesBackWithItsServiceAndLiveStep) {
   EXPECT_EQ(system.LiveView->Current()->StateText(), liveState);
   EXPECT_EQ(session.FilePath, "/irgendwo/Abend.gdablauf");
   EXPECT_TRUE(session.Modified(service)) << "it was not saved before the kill";
-  EXPECT_EQ(restoredMode, "Blackscreen");
+  EXPECT_EQ(system.Live->ScreenMode(), smBlack) << "the congregation saw black and keeps seeing black";
   EXPECT_NE(line.find("Abendgottesdienst"), std::string::npos) << line;
 
   TRecoveryWriter writer(recoveryPath);

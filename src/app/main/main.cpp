@@ -4,6 +4,8 @@
 // media picker), and the message loop.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -26,6 +28,7 @@
 #include "ui/FrmRemote.h"
 #include "ui/FrmSelectMedia.h"
 #include "ui/KeyFilter.h"
+#include "ui/ServiceCommands.h"
 #include "ui/WindowSettings.h"
 
 int main(int argc, char* argv[]) {
@@ -55,6 +58,11 @@ int main(int argc, char* argv[]) {
   halvyn::InstallGermanTranslations(&application);
   halvyn::OpenWindowSettings();
 
+  // A service file named on the command line (the desktop opens one so) is
+  // found from the folder the program was started in.
+  const QString serviceFile = commandLine.ServiceFile.empty()
+                                  ? QString()
+                                  : QFileInfo(QString::fromStdString(commandLine.ServiceFile)).absoluteFilePath();
   // The library folder becomes the working directory: DB.db and Media/ are
   // found relative to it everywhere.
   const halvyn::TLibraryChoice library = halvyn::ChooseLibraryFolder(
@@ -111,6 +119,11 @@ int main(int argc, char* argv[]) {
     mainForm.OpenRemoteSettings = [&remoteForm] { remoteForm.show(); };
     remoteForm.StartFromArguments(QApplication::arguments());
     mainForm.RestoreOutputPlace();
+    if (!serviceFile.isEmpty())
+      QTimer::singleShot(0, &mainForm, [&mainForm, serviceFile] {
+        if (mainForm.Services)
+          mainForm.Services->Open(serviceFile);
+      });
     result = QApplication::exec();
   }
   halvyn::DoneTextKit();
