@@ -40,6 +40,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, desktop-file-utils, shared-mime-info")
+# Public-domain Bibles the Bible tab can import.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sword-text-kjv, sword-text-web")
 set(CPACK_PACKAGE_DESCRIPTION "Halvyn keeps songs (German and English lyrics with their order), designs,
 font styles and background media in one library and shows a service slide
 by slide on a projector, every change animated by an OpenGL transition.")

@@ -133,7 +133,7 @@ private slots:
     form.MediaList->clearSelection();
     form.MediaList->setCurrentRow(RowOf(form.MediaList, "Kollekte.png"));
     TBoxAnswer answer;
-    answer.Press("Yes");
+    answer.Press("Ja");
     Press(&form, "MediaDelete");
     QCOMPARE(answer.Caption, QString("Bestätigung"));
     QCOMPARE(answer.Text, QString("Wollen Sie die 1 ausgewählten Medien\r\nwirklich entfernen?"));
