@@ -114,8 +114,16 @@ private slots:
     QVERIFY(browser.WaitFor(phone, "document.getElementById('loginError').textContent === 'Falsches Passwort.'"));
     QCOMPARE(browser.Eval(phone, "fetch('/api/state').then(r => r.status)").toInt(), 401);
 
-    // A command without a session: 401, and the live view stays.
-    const QImage still = output.screen()->grabWindow(output.winId()).toImage();
+    // A command without a session: 401, and the live view stays. The picture
+    // is taken once the song's transition has come to rest.
+    QImage still = output.screen()->grabWindow(output.winId()).toImage();
+    for (int i = 0; i < 30; ++i) {
+      test::TChromium::Pump(150);
+      const QImage now = output.screen()->grabWindow(output.winId()).toImage();
+      if (now == still)
+        break;
+      still = now;
+    }
     QCOMPARE(browser.Eval(phone, "fetch('/api/command', {method: 'POST', credentials: 'omit',"
                                  " headers: {'Content-Type': 'application/json'},"
                                  " body: JSON.stringify({command: 'next'})}).then(r => r.status)")
