@@ -722,7 +722,13 @@ void TMainForm::showEvent(QShowEvent* event) {
   connect(Timer, &QTimer::timeout, this, [this] {
     if (System && System->Renderer)
       System->Renderer->Frame();
-    Services->Tick();
+    // Live changes and service edits write the recovery file at once (see
+    // LiveChanged, RefreshServiceList); this once a second only catches what
+    // changed some other way, so a standing slide costs no capture per frame.
+    if (++FRecoveryTicks >= 31) {
+      FRecoveryTicks = 0;
+      Services->Tick();
+    }
   });
   Timer->start();
   // A library that did not answer at start (or later) fills the lists when it answers again.

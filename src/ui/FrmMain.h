@@ -157,6 +157,7 @@ public:
   std::string InstantEditState;
   // New, open, save, the title, the recovery file.
   TServiceCommands* Services = nullptr;
+  int FRecoveryTicks = 0; // frame ticks since the last recovery check
 
 protected:
   void showEvent(QShowEvent* event) override;

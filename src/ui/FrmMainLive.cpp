@@ -23,6 +23,7 @@
 #include "platform/qt/QtPlatform.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmOutput.h"
+#include "ui/ServiceCommands.h"
 #include "ui/Icons.h"
 #include "ui/LibraryList.h"
 
@@ -182,6 +183,8 @@ void TMainForm::WireLiveMenus() {
 void TMainForm::LiveChanged(int changes) {
   if (!System)
     return;
+  if (Services)
+    Services->Tick();
   if (changes & (lcItem | lcLanguage))
     RefreshViewList(LiveviewList);
   else if (changes & lcStep)
