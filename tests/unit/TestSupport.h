@@ -2,6 +2,7 @@
 // and log lines, and a small stored class that uses every blob primitive.
 #pragma once
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,32 @@
 #include "platform/Log.h"
 
 namespace halvyn::test {
+
+// A connection of its own to a library file: raw access behind the database
+// under test, as the sqlite3 shell or another program has it.
+class TRawFile {
+public:
+  explicit TRawFile(const std::string& path) { sqlite3_open(path.c_str(), &Handle); }
+  ~TRawFile() { sqlite3_close(Handle); }
+  int Exec(const std::string& sql) { return sqlite3_exec(Handle, sql.c_str(), nullptr, nullptr, nullptr); }
+  std::vector<std::string> Column(const std::string& sql) {
+    std::vector<std::string> values;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(Handle, sql.c_str(), -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(s, 0);
+      values.push_back(t ? reinterpret_cast<const char*>(t) : "<null>");
+    }
+    sqlite3_finalize(s);
+    return values;
+  }
+  std::string One(const std::string& sql) {
+    auto values = Column(sql);
+    return values.empty() ? "<none>" : values[0];
+  }
+  int Count(const std::string& where) { return std::stoi(One("SELECT count(*) FROM Items WHERE " + where + ";")); }
+  sqlite3* Handle = nullptr;
+};
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TTempDir {

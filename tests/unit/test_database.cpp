@@ -14,30 +14,6 @@ using namespace halvyn::test;
 
 namespace {
 
-// Raw access to the file behind the database under test.
-class TRawFile {
-public:
-  explicit TRawFile(const std::string& path) { sqlite3_open(path.c_str(), &Handle); }
-  ~TRawFile() { sqlite3_close(Handle); }
-  int Exec(const std::string& sql) { return sqlite3_exec(Handle, sql.c_str(), nullptr, nullptr, nullptr); }
-  std::vector<std::string> Column(const std::string& sql) {
-    std::vector<std::string> values;
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(Handle, sql.c_str(), -1, &s, nullptr);
-    while (s && sqlite3_step(s) == SQLITE_ROW) {
-      const unsigned char* t = sqlite3_column_text(s, 0);
-      values.push_back(t ? reinterpret_cast<const char*>(t) : "<null>");
-    }
-    sqlite3_finalize(s);
-    return values;
-  }
-  std::string One(const std::string& sql) {
-    auto values = Column(sql);
-    return values.empty() ? "<none>" : values[0];
-  }
-  sqlite3* Handle = nullptr;
-};
-
 class DatabaseTest : public ::testing::Test {
 protected:
   TTempDir Dir;

@@ -24,29 +24,7 @@ using namespace halvyn::test;
 namespace {
 
 // A second connection to the file, as the sqlite3 shell or another program has.
-class TOtherProgram {
-public:
-  explicit TOtherProgram(const std::string& path) { sqlite3_open(path.c_str(), &Handle); }
-  ~TOtherProgram() { sqlite3_close(Handle); }
-  int Exec(const std::string& sql) { return sqlite3_exec(Handle, sql.c_str(), nullptr, nullptr, nullptr); }
-  std::vector<std::string> Column(const std::string& sql) {
-    std::vector<std::string> values;
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(Handle, sql.c_str(), -1, &s, nullptr);
-    while (s && sqlite3_step(s) == SQLITE_ROW) {
-      const unsigned char* t = sqlite3_column_text(s, 0);
-      values.push_back(t ? reinterpret_cast<const char*>(t) : "<null>");
-    }
-    sqlite3_finalize(s);
-    return values;
-  }
-  std::string One(const std::string& sql) {
-    auto values = Column(sql);
-    return values.empty() ? "<none>" : values[0];
-  }
-  int Count(const std::string& where) { return std::stoi(One("SELECT count(*) FROM Items WHERE " + where + ";")); }
-  sqlite3* Handle = nullptr;
-};
+using TOtherProgram = TRawFile;
 
 // Every row of the file as one text per row, for before/after comparisons.
 std::vector<std::string> AllRows(const std::string& path) {
