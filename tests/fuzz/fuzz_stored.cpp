@@ -1,5 +1,6 @@
 // Fuzz target for every reader of stored or outside bytes in the content
-// model: the blobs and tag texts of each stored class, the marked lyrics text,
+// model: the blobs and tag texts of each stored class (Bible passages, media
+// entries and PDF media included), the marked lyrics text,
 // state texts applied and stepped, colour texts, and BMP files.
 //
 // The first input byte picks the reader; the rest is its input. Build with
@@ -8,9 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "content/UBiblePassage.h"
 #include "content/UEnvironment.h"
 #include "content/UFont.h"
 #include "content/UMedia.h"
+#include "content/UMediaItem.h"
+#include "content/UPdf.h"
 #include "content/USong.h"
 #include "content/UTheme.h"
 #include "content/UVideo.h"
@@ -67,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Library();
   if (size == 0)
     return 0;
-  const uint8_t selector = data[0] % 10;
+  const uint8_t selector = data[0] % 13;
   ++data;
   --size;
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -86,6 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     break;
   case 4:
     LoadStored(new TVideo, data, size);
+    break;
+  case 10:
+    LoadStored(new TBiblePassage, data, size);
+    break;
+  case 11:
+    LoadStored(new TMediaItem, data, size);
+    break;
+  case 12:
+    LoadStored(new TPdf, data, size);
     break;
   case 5: {
     // Any text parses and formats. (An empty first slide of a label cannot be
