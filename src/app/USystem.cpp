@@ -67,6 +67,9 @@ void TSystem::Start() {
     QObject::connect(FLibraryTimer.get(), &QTimer::timeout, [this] {
       try {
         CheckLibrary();
+        // Searches fill the page cache; while none runs, its memory goes back.
+        if (Database)
+          Database->ReleaseCacheWhenIdle(LibraryIdleMs);
       } catch (const std::exception& e) {
         Log(std::string("Die Bibliothek: ") + e.what());
       }

@@ -54,8 +54,10 @@ public:
   // Creates the start-up service "New Service" with its two effects, and finds
   // the default design "Standarddesign" in the library or creates and stores it.
   // With an application object, it also starts asking a library that does
-  // not answer again every two seconds (CheckLibrary).
+  // not answer again every two seconds (CheckLibrary), and gives the library's
+  // page cache back once nothing has read it for LibraryIdleMs.
   void Start();
+  static constexpr int LibraryIdleMs = 10000;
 
   // Finds the default design: the first stored "Standarddesign" that loads,
   // its missing font styles and background made again and stored; or else a

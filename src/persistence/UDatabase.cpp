@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "persistence/UMemento.h"
 #include "platform/Dialogs.h"
@@ -19,10 +22,14 @@ const char* const InsertSQL =
     "INSERT INTO Items (GUID, Name, Active, Updated, Kind, Tags,Data, Binary) VALUES (?,?,?,?,?,?,?,?);";
 
 std::string DeleteSQL(int64_t guid) { return "DELETE FROM Items WHERE GUID=" + std::to_string(guid); }
-// The columns are named, so that a table with further columns is read right.
-std::string LoadSQL(const std::string& columns, int64_t guid) {
-  return "SELECT " + columns + " FROM Items WHERE GUID=" + std::to_string(guid) + " AND Active=1 LIMIT 1;";
+// The columns are named, so that a table with further columns is read right;
+// the row's rowid follows them.
+std::string LoadSQL(const std::string& columns, int64_t guid, int64_t row = 0) {
+  return "SELECT " + columns + ", rowid FROM Items WHERE " +
+         (row > 0 ? "rowid=" + std::to_string(row) + " AND " : std::string()) + "GUID=" + std::to_string(guid) +
+         " AND Active=1 LIMIT 1;";
 }
+const char* const RowsSQL = "SELECT GUID, rowid FROM Items WHERE Active=1 ORDER BY rowid;";
 std::string KindSQL(int64_t guid) {
   return "SELECT Kind FROM Items WHERE GUID=" + std::to_string(guid) + " LIMIT 1;";
 }
@@ -176,7 +183,42 @@ int TDatabase::Run(const std::string& sql) {
   return code;
 }
 
+int64_t TDatabase::KnownRow(int64_t guid) {
+  if (!FRowsKnown) {
+    // One scan learns where every active row stands, the first row of a GUID
+    // as a scan by GUID finds it.
+    int code = SQLITE_OK;
+    TStatement statement = PrepareQuiet(RowsSQL, &code);
+    std::unordered_map<int64_t, int64_t> rows;
+    while (Step(statement))
+      rows.emplace(ColumnInt64(statement, 0), ColumnInt64(statement, 1));
+    code = statement ? LastStepCode() : code;
+    Finalize(statement);
+    if (code != SQLITE_DONE)
+      return 0; // scanned by GUID this time; learnt at the next load
+    for (const auto& [known, row] : FRowOf)
+      rows[known] = row; // saved since
+    FRowOf = std::move(rows);
+    FRowsKnown = true;
+  }
+  const auto it = FRowOf.find(guid);
+  return it == FRowOf.end() ? 0 : it->second;
+}
+
+bool TDatabase::ReleaseCacheWhenIdle(int idleMs) {
+  if (FCacheReleased || !Handle || std::chrono::steady_clock::now() - FLastUse < std::chrono::milliseconds(idleMs))
+    return false;
+  sqlite3_db_release_memory(Handle);
+#ifdef __GLIBC__
+  malloc_trim(0); // the pages were small blocks: hand the freed ones back
+#endif
+  FCacheReleased = true;
+  return true;
+}
+
 void TDatabase::NoteRead(int code) {
+  FLastUse = std::chrono::steady_clock::now();
+  FCacheReleased = false;
   if (code == SQLITE_DONE || code == SQLITE_ROW || code == SQLITE_OK) {
     if (!FAnswers) {
       FAnswers = true;
@@ -258,6 +300,7 @@ bool TDatabase::Delete(int64_t guid) {
         (Writable() ? ErrorText(SQLITE_BUSY) : "Items lacks " + FMissingColumns));
     return false;
   }
+  FRowOf.erase(guid);
   const int code = Run(DeleteSQL(guid));
   if (code != SQLITE_DONE) {
     Log("Deleting failed: " + std::to_string(guid) + ": " + ErrorText(code & 0xff));
@@ -355,6 +398,9 @@ bool TDatabase::Save(TCacheable* object) {
   ClearBindings(InsertStatement);
   if (code != SQLITE_DONE)
     return fail(code);
+  // A rollback later leaves a place that the next load finds empty.
+  if (object->GUID > 0)
+    FRowOf[object->GUID] = sqlite3_last_insert_rowid(Handle);
 
   code = Run(own ? "COMMIT;" : "RELEASE SAVEPOINT HalvynSave;");
   if (code != SQLITE_DONE)
@@ -413,8 +459,24 @@ TCacheable* TDatabase::Load(TCacheable* object, int64_t guid) {
     return nullptr;
   }
 
-  TStatement statement = PrepareRead(LoadSQL(FLoadColumns, guid));
-  if (!Step(statement)) {
+  // The row where it stood last time first; only when it is not there (any
+  // more) is the whole table scanned.
+  TStatement statement = nullptr;
+  bool found = false;
+  if (const int64_t row = KnownRow(guid); row > 0) {
+    statement = PrepareRead(LoadSQL(FLoadColumns, guid, row));
+    found = Step(statement);
+    if (!found && statement && LastStepCode() == SQLITE_DONE) {
+      Finalize(statement);
+      statement = nullptr;
+      FRowOf.erase(guid);
+    }
+  }
+  if (!statement) {
+    statement = PrepareRead(LoadSQL(FLoadColumns, guid));
+    found = Step(statement);
+  }
+  if (!found) {
     const int code = statement ? LastStepCode() : sqlite3_errcode(Handle);
     Finalize(statement);
     NoteRead(code);
@@ -435,6 +497,7 @@ TCacheable* TDatabase::Load(TCacheable* object, int64_t guid) {
   memento.Binary = ColumnBlob(statement, 6);
   if (memento.Binary)
     memento.Binary->SetPosition(0);
+  FRowOf[guid] = ColumnInt64(statement, 7);
   Finalize(statement);
 
   // A row of another kind would be decoded as this class: refused before the

@@ -21,6 +21,7 @@
 // the operator once and never written.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "persistence/SQLite.h"
@@ -119,6 +121,12 @@ public:
   // False when Items lacks a column this program writes: nothing is written then.
   bool Writable() const { return FMissingColumns.empty(); }
 
+  // The connection keeps up to 64 MiB of the table in its page cache, so that
+  // searches, which scan the table, run from memory. When the library has not
+  // been read or written for idleMs, this gives those pages back to the system
+  // (the next search reads them from the file again); answers whether it did.
+  bool ReleaseCacheWhenIdle(int idleMs);
+
 protected:
   // How the last Load ended: no active row of that GUID (Missing), a row that
   // cannot become the object (another kind, damaged: Refused), or no answer
@@ -144,6 +152,10 @@ private:
   // unless a caller's transaction was open.
   void Abandon(bool own, const char* savepoint);
   void Reconnect();
+  // The rowid at which the active row of that GUID was last seen, or 0. Only a
+  // hint: a load takes the row there only if it still has that GUID and is
+  // active, and scans the table otherwise (the table has no index).
+  int64_t KnownRow(int64_t guid);
 
   std::string FFileName;
   TStatement InsertStatement = nullptr;
@@ -156,6 +168,10 @@ private:
   // The select list of a load: Name, Active, Updated, Kind, Tags, Data, Binary
   // by name, NULL for a column the table lacks.
   std::string FLoadColumns;
+  std::unordered_map<int64_t, int64_t> FRowOf; // GUID -> rowid, see KnownRow
+  bool FRowsKnown = false;
+  std::chrono::steady_clock::time_point FLastUse = std::chrono::steady_clock::now();
+  bool FCacheReleased = false;
 };
 
 class TCachingDatabase : public TDatabase {

@@ -79,6 +79,19 @@ std::unique_ptr<QOpenGLContext> NewSharedContext() {
   return context;
 }
 
+// Every window is drawn by one context, made current on each window in turn.
+// A context per window would have the driver build and keep its shaders,
+// buffers and caches once per window.
+std::shared_ptr<QOpenGLContext> WindowContext() {
+  static std::weak_ptr<QOpenGLContext> shared;
+  if (auto context = shared.lock())
+    return context;
+  std::shared_ptr<QOpenGLContext> context(NewSharedContext().release());
+  if (context)
+    shared = context;
+  return context;
+}
+
 } // namespace
 
 QSurfaceFormat TGLShareGroup::Format() { return halvyn::Format(); }
@@ -107,7 +120,7 @@ void TGLShareGroup::Shutdown() {
 std::unique_ptr<TGLContext> TGLContext::ForWindow(QWindow* window) {
   if (!window)
     return nullptr;
-  auto context = NewSharedContext();
+  auto context = WindowContext();
   if (!context)
     return nullptr;
   std::unique_ptr<TGLContext> result(new TGLContext);
@@ -130,7 +143,7 @@ std::unique_ptr<TGLContext> TGLContext::Offscreen(int width, int height) {
 }
 
 TGLContext::~TGLContext() {
-  if (FContext && QOpenGLContext::currentContext() == FContext.get()) {
+  if (IsCurrent()) {
     FBuffer.reset();
     FContext->doneCurrent();
   } else if (FBuffer && FContext && FSurface && FContext->makeCurrent(FSurface.get())) {
@@ -149,7 +162,11 @@ bool TGLContext::MakeCurrent() {
   return FBuffer && FBuffer->bind();
 }
 
-bool TGLContext::IsCurrent() const { return FContext && QOpenGLContext::currentContext() == FContext.get(); }
+bool TGLContext::IsCurrent() const {
+  // The window context counts as this window's only while it draws into it.
+  return FContext && QOpenGLContext::currentContext() == FContext.get() &&
+         (!FWindow || FContext->surface() == FWindow);
+}
 
 void TGLContext::Present() {
   if (FWindow && FContext && Visible())

@@ -39,6 +39,8 @@ public:
 };
 
 // One rendering context bound to a window or to an offscreen frame buffer.
+// The windows share one OpenGL context, made current on the window to draw;
+// state set on it (the viewport above all) is set again after MakeCurrent.
 class TGLContext {
 public:
   // A context drawing into the window; the window must be an OpenGL surface
@@ -68,7 +70,7 @@ public:
 
 private:
   TGLContext() = default;
-  std::unique_ptr<QOpenGLContext> FContext;
+  std::shared_ptr<QOpenGLContext> FContext; // a window's is shared by every window
   QWindow* FWindow = nullptr;
   std::unique_ptr<QOffscreenSurface> FSurface;
   std::unique_ptr<QOpenGLFramebufferObject> FBuffer;

@@ -24,6 +24,11 @@ public:
   // underline and strike-out quads sample one texel (s0 = s1, t0 = t1).
   virtual void DrawQuad(int page, float x0, float y0, float x1, float y1, float s0, float t0,
                         float s1, float t1) = 0;
+
+  // The quads given so far must be on screen: a sink may hold quads back and
+  // draw them together. The kit calls this at the end of every line, so
+  // nothing else is drawn while quads wait; an upload draws waiting quads first.
+  virtual void Flush() {}
 };
 
 } // namespace halvyn

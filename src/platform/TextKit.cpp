@@ -435,8 +435,10 @@ void TTextKit::TImpl::DrawLine(const TLine& line, TLength shift) {
   const TLength ruleWidth = justify ? b.Width : line.Width;
   if ((font.Desc.Underline || font.Desc.StrikeOut) && ruleWidth > 0) {
     const int slot = RuleSlot(*b.Font);
-    if (slot < 0)
+    if (slot < 0) {
+      Sink->Flush();
       return;
+    }
     const TPageSlot& where = Pages.Slot(slot);
     const float s = (where.X + RulePatchSize / 2) * unit, t = (where.Y + RulePatchSize / 2) * unit;
     auto rule = [&](int top, int thickness) {
@@ -449,6 +451,7 @@ void TTextKit::TImpl::DrawLine(const TLine& line, TLength shift) {
     if (font.Desc.StrikeOut)
       rule(font.StrikeTop, font.StrikeThickness);
   }
+  Sink->Flush();
 }
 
 void TTextKit::TImpl::CloseBlock() {

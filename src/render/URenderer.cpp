@@ -44,7 +44,14 @@ TOGLContext::~TOGLContext() = default;
 
 QWindow* TOGLContext::Window() const { return FContext ? FContext->Window() : nullptr; }
 
-bool TOGLContext::MakeCurrent() { return FContext && FContext->MakeCurrent(); }
+bool TOGLContext::MakeCurrent() {
+  if (!FContext || !FContext->MakeCurrent())
+    return false;
+  // Windows share one context: its viewport is the last window's.
+  if (Width > 0)
+    glViewport(0, 0, Width, Height);
+  return true;
+}
 
 bool TOGLContext::Attach(QWindow* window) {
   if (FContext && FContext->Window() == window)

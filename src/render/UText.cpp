@@ -1,5 +1,6 @@
 #include "render/UText.h"
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@ public:
   ~TGLPageSink() override { FreeTextures(); }
 
   void UploadPage(int page, const uint8_t* rgba, int x, int y, int width, int height, int stride) override {
+    Flush(); // waiting quads sample the page as it was
     if (page < 0 || !TGLShareGroup::EnsureCurrent())
       return;
     if (page >= static_cast<int>(Textures.size()))
@@ -38,24 +40,37 @@ public:
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
 
+  // A line's quads are gathered and drawn with one call per page: a draw
+  // call per glyph costs the driver time and memory for every glyph.
   void DrawQuad(int page, float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) override {
     if (page < 0 || page >= static_cast<int>(Textures.size()) || Textures[static_cast<size_t>(page)] == 0)
       return;
+    if (page != PendingPage)
+      Flush();
+    PendingPage = page;
+    const float corners[16] = {s0, t0, x0, y0, s1, t0, x1, y0, s1, t1, x1, y1, s0, t1, x0, y1};
+    Pending.insert(Pending.end(), std::begin(corners), std::end(corners));
+  }
+
+  void Flush() override {
+    if (Pending.empty())
+      return;
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, Textures[static_cast<size_t>(page)]);
-    glBegin(GL_QUADS);
-    glTexCoord2f(s0, t0);
-    glVertex2f(x0, y0);
-    glTexCoord2f(s1, t0);
-    glVertex2f(x1, y0);
-    glTexCoord2f(s1, t1);
-    glVertex2f(x1, y1);
-    glTexCoord2f(s0, t1);
-    glVertex2f(x0, y1);
-    glEnd();
+    glBindTexture(GL_TEXTURE_2D, Textures[static_cast<size_t>(PendingPage)]);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), Pending.data());
+    glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), Pending.data() + 2);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(Pending.size() / 4));
+    glPopClientAttrib();
+    Pending.clear();
+    PendingPage = -1;
   }
 
   void FreeTextures() {
+    Pending.clear();
+    PendingPage = -1;
     bool any = false;
     for (GLuint t : Textures)
       any = any || t != 0;
@@ -66,6 +81,8 @@ public:
 
 private:
   std::vector<GLuint> Textures;
+  std::vector<float> Pending; // s, t, x, y of each corner
+  int PendingPage = -1;
 };
 
 struct TKitHolder {

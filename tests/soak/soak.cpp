@@ -27,6 +27,13 @@
 //                                 with the output pictures drawn; then the
 //                                 time from the B key to the first changed
 //                                 and to the first all-black output picture
+//   halvyn_soak memory            in a folder with DB.db: resident, unique
+//                                 (private) and proportional memory 3 s and
+//                                 15 s after the first frame (the library's
+//                                 page cache goes back after 10 s without a
+//                                 read), with the output window shown, after
+//                                 20 songs were shown live step by step and
+//                                 after 20 more
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -35,6 +42,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include <sys/resource.h>
@@ -77,6 +85,58 @@ long ResidentKiB() {
     if (line.rfind("VmRSS:", 0) == 0)
       return std::stol(line.substr(6));
   return -1;
+}
+
+// Resident, private (unique) and proportional set sizes in KiB.
+struct TMemory {
+  long Rss = -1, Private = 0, Pss = -1;
+};
+TMemory Memory() {
+  TMemory memory;
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  std::string line;
+  auto value = [&](const char* key) { return std::stol(line.substr(std::string(key).size())); };
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Rss:", 0) == 0)
+      memory.Rss = value("Rss:");
+    else if (line.rfind("Pss:", 0) == 0)
+      memory.Pss = value("Pss:");
+    else if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+      memory.Private += value("Private_Dirty:");
+  }
+  return memory;
+}
+
+void PrintMemory(const char* when) {
+  const TMemory memory = Memory();
+  std::printf("%-34s resident %6.1f MB, unique %6.1f MB, proportional %6.1f MB\n", when, memory.Rss / 1024.0,
+              memory.Private / 1024.0, memory.Pss / 1024.0);
+  if (getenv("SOAK_VERBOSE")) {
+    // Resident memory by mapping: anonymous memory and each file's pages.
+    std::ifstream smaps("/proc/self/smaps");
+    std::map<std::string, long> byName;
+    std::string line, name;
+    while (std::getline(smaps, line)) {
+      if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode;
+        fields >> range >> perms >> offset >> device >> inode;
+        std::getline(fields, name);
+        name.erase(0, name.find_first_not_of(' '));
+        if (name.empty())
+          name = "[anonymous]";
+      } else if (line.rfind("Rss:", 0) == 0) {
+        byName[name] += std::stol(line.substr(4));
+      }
+    }
+    std::vector<std::pair<long, std::string>> sorted;
+    for (const auto& [mapping, kib] : byName)
+      sorted.emplace_back(kib, mapping);
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (size_t i = 0; i < sorted.size() && i < 14; ++i)
+      std::printf("    %7.1f MB  %s\n", sorted[i].first / 1024.0, sorted[i].second.c_str());
+  }
+  std::fflush(stdout);
 }
 
 // The process id of the X server that serves $DISPLAY (an Xvfb, Xephyr,
@@ -186,7 +246,8 @@ int main(int argc, char* argv[]) {
     TMainForm form(&output);
     form.setGeometry(0, 0, 1600, 880);
     form.show();
-    output.show(); // the projector window is drawn too
+    if (mode != "memory")
+      output.show(); // the projector window is drawn too
 
     if (mode == "startup") {
       auto* poll = new QTimer(&form);
@@ -421,6 +482,44 @@ int main(int argc, char* argv[]) {
                     "(max %.1f) over %zu strokes\n",
                     fade, changed[changed.size() / 2], changed.back(), allBlack[allBlack.size() / 2],
                     allBlack.back(), allBlack.size());
+      }
+      form.close();
+    } else if (mode == "memory") {
+      auto wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+      };
+      while (!System || System->Renderer->TargetsDrawn == 0)
+        wait(10);
+      wait(3000);
+      PrintMemory("3 s after the first frame:");
+      wait(12000);
+      PrintMemory("15 s after the first frame:");
+      output.show();
+      wait(3000);
+      PrintMemory("output window shown:");
+      const bool early = getenv("SOAK_STOP_EARLY") != nullptr; // for comparing heap profiles
+      // Each song is shown live from its title to its end, a step every
+      // 150 ms (the transitions run), as an operator would run a service.
+      auto showSongs = [&](int first, int count) {
+        for (int i = first; i < first + count && i < form.SongList->count(); ++i) {
+          form.SongList->setCurrentRow(i);
+          form.SelectSongs();
+          form.ToView(form.LiveviewList);
+          wait(150);
+          while (System->LiveView->Move(+1, VerseStep))
+            wait(150);
+        }
+        wait(3000);
+      };
+      if (!early) {
+        showSongs(0, 20);
+        PrintMemory("after 20 songs live:");
+        showSongs(20, 20);
+        PrintMemory("after 40 songs live:");
+        showSongs(0, 20);
+        PrintMemory("the first 20 again:");
       }
       form.close();
     } else if (mode == "soak") {

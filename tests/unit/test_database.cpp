@@ -132,6 +132,79 @@ TEST_F(DatabaseTest, LoadOfNoGUIDAndOfAMissingRow) {
   EXPECT_EQ(TTestItem::Alive, alive);
 }
 
+// Loads remember where a row stood; rows that another program moved,
+// deactivated, deleted or replaced since are still found as the table has them.
+TEST_F(DatabaseTest, LoadsFindRowsThatAnotherProgramChanged) {
+  TDatabase plain(Path); // no object cache: every load reads the table
+  for (int64_t guid = 1; guid <= 6; ++guid)
+    ASSERT_TRUE(Db->Save(NewItem(guid, "Lied " + std::to_string(guid))));
+  auto nameOf = [&](int64_t guid) {
+    TCacheable* loaded = plain.Load(new TTestItem, guid);
+    const std::string name = loaded ? loaded->Name : "<none>";
+    if (loaded)
+      loaded->Dispose();
+    return name;
+  };
+  for (int64_t guid = 1; guid <= 6; ++guid)
+    ASSERT_EQ(nameOf(guid), "Lied " + std::to_string(guid)); // every place is known now
+
+  TRawFile raw(Path);
+  const auto copyOf = [](int64_t guid, const std::string& name, int active) {
+    return "INSERT INTO Items (GUID, Name, Active, Updated, Kind, Tags, Data, Binary) SELECT GUID, '" + name + "', " +
+           std::to_string(active) + ", Updated, Kind, Tags, Data, Binary FROM Items WHERE GUID=" +
+           std::to_string(guid) + " LIMIT 1;";
+  };
+  // 1: saved anew elsewhere (delete + insert): a new place.
+  ASSERT_EQ(raw.Exec("CREATE TEMP TABLE Keep AS SELECT * FROM Items WHERE GUID=1; DELETE FROM Items WHERE GUID=1; "
+                     "INSERT INTO Items SELECT GUID, 'Lied 1 neu', Active, Updated, Kind, Tags, Data, Binary FROM Keep;"),
+            SQLITE_OK);
+  // 2: its row deactivated, an active copy further on.
+  ASSERT_EQ(raw.Exec(copyOf(2, "Lied 2 aktiv", 1) + "UPDATE Items SET Active=0 WHERE GUID=2 AND Name='Lied 2';"),
+            SQLITE_OK);
+  // 3: deleted.
+  ASSERT_EQ(raw.Exec("DELETE FROM Items WHERE GUID=3;"), SQLITE_OK);
+  // 4: its place taken by another GUID's row.
+  ASSERT_EQ(raw.Exec("CREATE TEMP TABLE Place AS SELECT rowid AS r FROM Items WHERE GUID=4; DELETE FROM Items WHERE "
+                     "GUID=4; INSERT INTO Items (rowid, GUID, Name, Active, Updated, Kind, Tags, Data, Binary) SELECT "
+                     "(SELECT r FROM Place), 40, 'Lied 40', Active, Updated, Kind, Tags, Data, Binary FROM Items "
+                     "WHERE GUID=5;"),
+            SQLITE_OK);
+  // 6: a second active row after it; the first one stays the one loaded.
+  ASSERT_EQ(raw.Exec(copyOf(6, "Lied 6 Kopie", 1)), SQLITE_OK);
+
+  EXPECT_EQ(nameOf(1), "Lied 1 neu");
+  EXPECT_EQ(nameOf(2), "Lied 2 aktiv");
+  EXPECT_EQ(nameOf(3), "<none>");
+  EXPECT_EQ(nameOf(4), "<none>");
+  EXPECT_EQ(nameOf(40), "Lied 40");
+  EXPECT_EQ(nameOf(5), "Lied 5");
+  EXPECT_EQ(nameOf(6), "Lied 6");
+  // A save of this connection is found at its new place at once.
+  TTestItem* item = NewItem(5, "Lied 5 gespeichert");
+  ASSERT_TRUE(plain.Save(item));
+  item->Dispose();
+  EXPECT_EQ(nameOf(5), "Lied 5 gespeichert");
+}
+
+TEST_F(DatabaseTest, APageCacheNotUsedForAWhileGoesBackAndIsFilledAgain) {
+  Db->Exec("BEGIN;");
+  for (int64_t guid = 1; guid <= 400; ++guid)
+    Db->Save(NewItem(guid, "Lied " + std::to_string(guid), std::string(3000, 'x')));
+  Db->Exec("COMMIT;");
+  Db.reset();
+  Db = std::make_unique<TCachingDatabase>(Path);
+  const sqlite3_int64 before = sqlite3_memory_used();
+  ASSERT_EQ(Search("Lied").size(), 400u);
+  const sqlite3_int64 filled = sqlite3_memory_used();
+  EXPECT_GT(filled - before, 1000000) << "the scan keeps the table's pages";
+  EXPECT_FALSE(Db->ReleaseCacheWhenIdle(60000)) << "just read";
+  EXPECT_TRUE(Db->ReleaseCacheWhenIdle(0));
+  EXPECT_LT(sqlite3_memory_used() - before, (filled - before) / 10);
+  EXPECT_FALSE(Db->ReleaseCacheWhenIdle(0)) << "nothing read since";
+  EXPECT_EQ(Search("Lied 399"), std::vector<std::string>{"Lied 399"});
+  EXPECT_GT(sqlite3_memory_used() - before, 1000000);
+}
+
 TEST_F(DatabaseTest, InactiveRowsAreNotLoadedButHaveAKind) {
   TTestItem* item = NewItem(8, "Hidden");
   item->Active = false;
