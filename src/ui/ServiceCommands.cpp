@@ -269,7 +269,12 @@ void TServiceCommands::FillRecentMenu(QMenu* menu) {
     return;
   }
   for (const QString& file : files) {
-    QAction* action = menu->addAction(QFileInfo(file).completeBaseName() + "  (" + file + ")");
+    // A file that is gone (deleted, or on a stick not plugged in now) stays
+    // in the list, greyed, and can be opened again once it is back.
+    const bool there = QFileInfo(file).isFile();
+    QAction* action = menu->addAction(QFileInfo(file).completeBaseName() + "  (" + file + ")" +
+                                      (there ? QString() : QString("  – nicht gefunden")));
+    action->setEnabled(there);
     connect(action, &QAction::triggered, this, [this, file] {
       try {
         Open(file);

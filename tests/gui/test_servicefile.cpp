@@ -129,6 +129,14 @@ private slots:
     QVERIFY(open->menu());
     form.Services->FillRecentMenu(open->menu());
     QVERIFY(open->menu()->actions().value(0)->text().contains("Sonntag"));
+    QVERIFY(open->menu()->actions().value(0)->isEnabled());
+    // A recent file that is gone is shown greyed, not offered to open.
+    const QString moved = Dir.filePath("verschoben.gdablauf");
+    QVERIFY(QFile::rename(path, moved));
+    form.Services->FillRecentMenu(open->menu());
+    QVERIFY(open->menu()->actions().value(0)->text().endsWith("nicht gefunden"));
+    QVERIFY(!open->menu()->actions().value(0)->isEnabled());
+    QVERIFY(QFile::rename(moved, path));
 
     // A damaged file: a message, the service stays.
     const QString bad = Dir.filePath("kaputt.gdablauf");

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,10 +90,20 @@ long ResidentKiB() {
 
 // Resident, private (unique) and proportional set sizes in KiB.
 struct TMemory {
-  long Rss = -1, Private = 0, Pss = -1;
+  long Rss = -1, Private = 0, Pss = -1, Anonymous = -1, File = -1;
 };
 TMemory Memory() {
   TMemory memory;
+  {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("RssAnon:", 0) == 0)
+        memory.Anonymous = std::stol(line.substr(8));
+      else if (line.rfind("RssFile:", 0) == 0)
+        memory.File = std::stol(line.substr(8));
+    }
+  }
   std::ifstream rollup("/proc/self/smaps_rollup");
   std::string line;
   auto value = [&](const char* key) { return std::stol(line.substr(std::string(key).size())); };
@@ -109,9 +120,13 @@ TMemory Memory() {
 
 void PrintMemory(const char* when) {
   const TMemory memory = Memory();
-  std::printf("%-34s resident %6.1f MB, unique %6.1f MB, proportional %6.1f MB\n", when, memory.Rss / 1024.0,
-              memory.Private / 1024.0, memory.Pss / 1024.0);
+  std::printf("%-34s resident %6.1f MB (anonymous %5.1f, files %5.1f), unique %6.1f MB, proportional %6.1f MB\n",
+              when, memory.Rss / 1024.0, memory.Anonymous / 1024.0, memory.File / 1024.0, memory.Private / 1024.0,
+              memory.Pss / 1024.0);
   if (getenv("SOAK_VERBOSE")) {
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf("    heap of the main arena: %.1f MB in use, %.1f MB free\n", heap.uordblks / 1048576.0,
+                heap.fordblks / 1048576.0);
     // Resident memory by mapping: anonymous memory and each file's pages.
     std::ifstream smaps("/proc/self/smaps");
     std::map<std::string, long> byName;
@@ -516,6 +531,12 @@ int main(int argc, char* argv[]) {
       if (!early) {
         showSongs(0, 20);
         PrintMemory("after 20 songs live:");
+      }
+      if (getenv("SOAK_EXIT_NOW")) { // what is alive now shows as never freed in a heap profile
+        std::fflush(stdout);
+        _exit(0);
+      }
+      if (!early) {
         showSongs(20, 20);
         PrintMemory("after 40 songs live:");
         showSongs(0, 20);
