@@ -46,6 +46,8 @@ struct TBoxAnswer {
           b->click();
           return;
         }
+      // The box goes, so the test ends with the failure instead of waiting on it.
+      box->reject();
       QFAIL(qPrintable("no button " + button));
     });
   }

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +88,28 @@ private slots:
     QTest::keyClick(form.tbFontSize, Qt::Key_Right);
     QCOMPARE(number->text(), QString::number(form.tbFontSize->value()));
     QCOMPARE(number->text(), QString("61"));
+    halvyn::CloseDiscardingChanges(form);
+  }
+
+  // A font style whose stored shadow numbers are out of all range shows
+  // them at the sliders' ends, not wrapped round to the other end.
+  void aFontWithAbsurdShadowNumbersShowsThemAtTheEnds() {
+    {
+      TCachingDatabase db("DB.db");
+      auto* font = new TFont;
+      font->Name = "Schatten";
+      font->SetShadowBlur(1e300);
+      font->SetShadowOffset(1e300);
+      db.Save(font);
+    }
+    TOutputForm output;
+    TMainForm form(&output);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.FontList->setCurrentRow(RowOf(form.FontList, "Schatten"));
+    form.FontSelect();
+    QCOMPARE(form.tbFontShadowBlur->value(), form.tbFontShadowBlur->maximum());
+    QCOMPARE(form.edFontShadowOffset->value(), form.edFontShadowOffset->maximum());
     halvyn::CloseDiscardingChanges(form);
   }
 
