@@ -604,8 +604,13 @@ bool TVideoDecoder::TImpl::Store(const AVFrame* frame) {
   if (!Scaler || frame->width != SourceWidth || frame->height != SourceHeight ||
       frame->format != SourceFormat || space != SourceSpace || int{fullRange} != SourceRange) {
     sws_freeContext(Scaler);
+    // The fast converter of the scaling library leaves the last pixels of
+    // each row unwritten when the width is no multiple of 16 (a 20 pixel
+    // wide video lost 4 columns, an 854 pixel one 6): such widths take the
+    // exact converter.
+    const int exact = frame->width % 16 != 0 || Width % 16 != 0 ? SWS_ACCURATE_RND : 0;
     Scaler = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), Width,
-                            Height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                            Height, AV_PIX_FMT_BGR24, SWS_BILINEAR | exact, nullptr, nullptr, nullptr);
     if (!Scaler)
       return false;
     SourceWidth = frame->width;

@@ -144,3 +144,35 @@ TEST_F(VideoTexture, TheTimerPlaysTheVideoOnTheEventLoop) {
   RunEventLoop(100);
   EXPECT_EQ(Video->DecodedFrames, stopped) << "paused: the timer no longer decodes";
 }
+
+// A video much smaller than its texture: the edge pixels are filtered with
+// the texels beyond the frame, which must repeat the frame's border instead of
+// darkening the edges.
+TEST(VideoOnScreen, ASmallVideoHasNoDarkSeamAtAnyEdge) {
+  HALVYN_REQUIRE_FFMPEG();
+  ASSERT_TRUE(TGLShareGroup::Available());
+  TContentFixture env;
+  env.Settings.MediaFolder = env.Dir.Path.string() + "/";
+  const std::string codec = HaveEncoder("libx264") ? "-c:v libx264 -pix_fmt yuv420p" : "-c:v mpeg4";
+  ASSERT_FALSE(MakeMedia(env.Dir, "klein.mp4", "-f lavfi -i color=s=20x10:r=25:d=1:c=0xDCB43C " + codec).empty());
+  TRef<TVideo> video(new TVideo);
+  video->Name = "klein.mp4";
+  video->LoadTexture();
+  ASSERT_EQ(video->TextureSize, 32);
+  TOffscreenTarget target(200, 100, [&video] {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1, 1, 1, 1);
+    video->Draw(-1, -1, 2, 2);
+  });
+  const QImage frame = target.Frame();
+  const std::vector<int> centre = RGB(frame, 100, 50);
+  EXPECT_NEAR(centre[0], 220, 16);
+  for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {0, 99}, {199, 99}, {100, 0}, {100, 99}, {0, 50}, {199, 50}}) {
+    const std::vector<int> rgb = RGB(frame, x, y);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(rgb[c], centre[c], 6) << x << "," << y << " channel " << c;
+  }
+}

@@ -153,3 +153,23 @@ TEST_P(VideoFormats, SeekLandsAtOrBeforeTheTargetAndShowsThatSecond) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, VideoFormats, ::testing::ValuesIn(FORMATS),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Every column of a frame is converted, whatever the width: the scaling
+// library's fast converter left the last pixels of each row unwritten when
+// the width was no multiple of 16.
+TEST(VideoDecoderWidths, EveryColumnOfEveryWidthIsConverted) {
+  HALVYN_REQUIRE_FFMPEG();
+  const std::string codec = HaveEncoder("libx264") ? "-c:v libx264 -pix_fmt yuv420p" : "-c:v mpeg4";
+  for (const int width : {20, 64, 854, 1366}) {
+    SCOPED_TRACE(width);
+    TTempDir dir;
+    auto bytes = MakeMedia(dir, "breit.mp4",
+                           "-f lavfi -i color=s=" + std::to_string(width) + "x48:r=25:d=0.2:c=0xE08020 " + codec);
+    ASSERT_FALSE(bytes.empty());
+    TOpenedMedia media(std::move(bytes));
+    ASSERT_TRUE(media.Video);
+    ASSERT_EQ(media.Video->Width(), width);
+    ASSERT_TRUE(DecodeNextFrame(media));
+    EXPECT_TRUE(FrameIs(*media.Video, ORANGE));
+  }
+}
