@@ -71,8 +71,15 @@ bool TViewControl::Move(int32_t delta, int32_t kind) {
   if (TServiceItem* item = current->GetItem(); item && item->StepInView(*current, delta, IsLive()))
     return true;
   TReference held(current);
+  const std::string before = current->StateText();
   FCurrent.SetTarget(current->Copy());
   const bool moved = current->Move(delta, kind);
+  if (!moved && current->StateText() == before) {
+    // A refused step (at the end or the start) changes nothing on screen: no
+    // transition from the picture to itself, no new change time.
+    FCurrent.SetTarget(current);
+    return false;
+  }
   SetControl(current);
   return moved;
 }

@@ -12,6 +12,7 @@
 #include "content/USong.h"
 #include "content/UTheme.h"
 #include "content/UVideo.h"
+#include "platform/Clock.h"
 
 using namespace halvyn;
 using namespace halvyn::test;
@@ -100,6 +101,30 @@ TEST_F(LiveTest, TheEndsOfTheServiceAndBadArguments) {
   EXPECT_EQ(System.Live->LiveEntry(), -1);
   Steps(20);
   EXPECT_EQ(State(), "0|5|0|-1|0") << "the first song keeps to itself";
+}
+
+// A step refused at the end of the service (or at the start of a song) leaves
+// the picture alone: no transition from the slide to itself, which a slide or
+// zoom effect would show as the slide flying out and in again.
+TEST_F(LiveTest, ARefusedStepStartsNoTransition) {
+  double now = 45000.0;
+  SetViewClock([&now] { return now; });
+  ASSERT_TRUE(System.Live->GoToEntry(1));
+  Steps(20);
+  ASSERT_EQ(State(), "0|5|0|-1|0");
+  now += 10.0 / 86400; // ten seconds later: every transition has ended
+  const double changed = System.LiveView->ChangeTime;
+  TItemControl* shown = System.LiveView->Current();
+  EXPECT_FALSE(System.Live->StepNext());
+  EXPECT_FALSE(System.LiveView->Move(+1, VerseStep));
+  EXPECT_EQ(System.LiveView->ChangeTime, changed);
+  EXPECT_EQ(System.LiveView->Current(), shown);
+  EXPECT_FALSE(System.LiveView->Animating());
+  // A step that is taken still starts its transition.
+  EXPECT_TRUE(System.Live->StepPrevious());
+  EXPECT_EQ(System.LiveView->ChangeTime, now);
+  EXPECT_TRUE(System.LiveView->Animating());
+  SetViewClock(nullptr);
 }
 
 TEST_F(LiveTest, EveryChangeIsToldAfterwards) {
