@@ -26,7 +26,8 @@ public:
                         float s1, float t1) = 0;
 
   // The quads given so far must be on screen: a sink may hold quads back and
-  // draw them together. The kit calls this at the end of every line, so
+  // draw them together. The kit calls this before it returns from a call that
+  // drew (TextOut, BeginBlock, EndBlock) and before it changes sinks, so
   // nothing else is drawn while quads wait; an upload draws waiting quads first.
   virtual void Flush() {}
 };

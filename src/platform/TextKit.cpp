@@ -435,10 +435,8 @@ void TTextKit::TImpl::DrawLine(const TLine& line, TLength shift) {
   const TLength ruleWidth = justify ? b.Width : line.Width;
   if ((font.Desc.Underline || font.Desc.StrikeOut) && ruleWidth > 0) {
     const int slot = RuleSlot(*b.Font);
-    if (slot < 0) {
-      Sink->Flush();
+    if (slot < 0)
       return;
-    }
     const TPageSlot& where = Pages.Slot(slot);
     const float s = (where.X + RulePatchSize / 2) * unit, t = (where.Y + RulePatchSize / 2) * unit;
     auto rule = [&](int top, int thickness) {
@@ -451,7 +449,6 @@ void TTextKit::TImpl::DrawLine(const TLine& line, TLength shift) {
     if (font.Desc.StrikeOut)
       rule(font.StrikeTop, font.StrikeThickness);
   }
-  Sink->Flush();
 }
 
 void TTextKit::TImpl::CloseBlock() {
@@ -471,6 +468,8 @@ void TTextKit::TImpl::CloseBlock() {
     }
   }
   b = {};
+  if (Sink)
+    Sink->Flush();
 }
 
 TTextKit::TTextKit() : Impl(std::make_unique<TImpl>()) {}
@@ -481,6 +480,8 @@ bool TTextKit::Ready() const {
 }
 
 void TTextKit::SetSink(TGlyphSink* sink) {
+  if (Impl->Sink)
+    Impl->Sink->Flush();
   Impl->Sink = sink;
   Impl->Pages.SetSink(sink);
 }
@@ -581,6 +582,8 @@ void TTextKit::TextOut(std::string_view utf8) {
     return;
   for (size_t pos = 0; pos < utf8.size();)
     Impl->Feed(NextCodePoint(utf8, pos));
+  if (Impl->Sink) // the caller may change the colour before the next text
+    Impl->Sink->Flush();
 }
 
 void TTextKit::EndBlock() {

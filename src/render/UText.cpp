@@ -40,7 +40,7 @@ public:
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
 
-  // A line's quads are gathered and drawn with one call per page: a draw
+  // A text's quads are gathered and drawn with one call per page: a draw
   // call per glyph costs the driver time and memory for every glyph.
   void DrawQuad(int page, float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) override {
     if (page < 0 || page >= static_cast<int>(Textures.size()) || Textures[static_cast<size_t>(page)] == 0)
