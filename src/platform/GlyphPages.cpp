@@ -2,14 +2,37 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "platform/GlyphSink.h"
 
 namespace halvyn {
 namespace {
 constexpr int64_t PageArea = int64_t(TGlyphPages::PageSize) * TGlyphPages::PageSize;
+constexpr size_t PageBytes = static_cast<size_t>(PageArea) * 4;
+
+// Fresh anonymous memory: zero, and resident only where it is written.
+uint8_t* AllocatePage() {
+  void* pixels = mmap(nullptr, PageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pixels == MAP_FAILED)
+    throw std::bad_alloc();
+  return static_cast<uint8_t*>(pixels);
+}
+
+// Zero again, giving the written rows' memory back.
+void ClearPage(uint8_t* pixels) {
+  if (madvise(pixels, PageBytes, MADV_DONTNEED) != 0)
+    std::memset(pixels, 0, PageBytes);
+}
 } // namespace
+
+void TGlyphPages::TPageMemory::operator()(uint8_t* pixels) const {
+  if (pixels)
+    munmap(pixels, PageBytes);
+}
 
 TGlyphPages::TGlyphPages() = default;
 TGlyphPages::~TGlyphPages() = default;
@@ -33,7 +56,7 @@ void TGlyphPages::UploadWhole(int page) {
 
 void TGlyphPages::NewPage() {
   TPage page;
-  page.Pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(PageArea) * 4); // zeroed
+  page.Pixels.reset(AllocatePage()); // zeroed
   Pages.push_back(std::move(page));
   UploadWhole(PageCount() - 1);
 }
@@ -138,7 +161,7 @@ void TGlyphPages::Compact() {
                   static_cast<size_t>(where.Width) * 4);
   }
   for (TPage& page : Pages) {
-    std::memset(page.Pixels.get(), 0, static_cast<size_t>(PageArea) * 4);
+    ClearPage(page.Pixels.get());
     page.Shelves.clear();
     page.Bottom = 0;
   }

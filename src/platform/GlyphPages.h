@@ -57,8 +57,13 @@ private:
   struct TShelf {
     int Y = 0, Height = 0, Used = 0; // Used: pixels taken from the left
   };
+  // A page's pixels live in memory of their own that reads as zero and takes
+  // room only where rows were written, so a page's empty part costs nothing.
+  struct TPageMemory {
+    void operator()(uint8_t* pixels) const;
+  };
   struct TPage {
-    std::unique_ptr<uint8_t[]> Pixels;
+    std::unique_ptr<uint8_t[], TPageMemory> Pixels;
     std::vector<TShelf> Shelves;
     int Bottom = 0; // first row below the last shelf
   };
