@@ -79,17 +79,14 @@ std::unique_ptr<QOpenGLContext> NewSharedContext() {
   return context;
 }
 
-// Every window is drawn by one context, made current on each window in turn.
-// A context per window would have the driver build and keep its shaders,
-// buffers and caches once per window.
+// Every window is drawn by the root context, made current on each window in
+// turn. A context per window would have the driver build and keep its
+// shaders, buffers and caches once per window. The root owns it.
 std::shared_ptr<QOpenGLContext> WindowContext() {
-  static std::weak_ptr<QOpenGLContext> shared;
-  if (auto context = shared.lock())
-    return context;
-  std::shared_ptr<QOpenGLContext> context(NewSharedContext().release());
-  if (context)
-    shared = context;
-  return context;
+  QOpenGLContext* root = RootContext();
+  if (!root)
+    return nullptr;
+  return std::shared_ptr<QOpenGLContext>(root, [](QOpenGLContext*) {});
 }
 
 } // namespace

@@ -39,7 +39,7 @@ public:
 };
 
 // One rendering context bound to a window or to an offscreen frame buffer.
-// The windows share one OpenGL context, made current on the window to draw;
+// The windows share the root OpenGL context, made current on the window to draw;
 // state set on it (the viewport above all) is set again after MakeCurrent.
 class TGLContext {
 public:
