@@ -3,11 +3,39 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 
 namespace halvyn {
+// Each test runs in the test's temporary folder without the library of the
+// test before; Leave goes back to the folder the test started in.
+class TTestFolder {
+public:
+  bool Enter(const QString& path) {
+    Previous = QDir::currentPath();
+    if (!QDir::setCurrent(path))
+      return false;
+    QFile::remove("DB.db");
+    return true;
+  }
+  void Leave() { QDir::setCurrent(Previous); }
+
+private:
+  QString Previous;
+};
+
+// The row of the list entry with exactly that text, or -1.
+inline int RowOf(QListWidget* list, const QString& text) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text() == text)
+      return i;
+  return -1;
+}
+
 // Closes a main window; when it asks whether to save the changed service,
 // the answer is "Nein" (tests that are about that question answer it
 // themselves with TBoxAnswer).

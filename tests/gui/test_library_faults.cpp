@@ -32,13 +32,6 @@ public:
   QStringList Messages;
 };
 
-int RowOf(QListWidget* list, const QString& text) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text() == text)
-      return i;
-  return -1;
-}
-
 } // namespace
 
 class LibraryFaultsTest : public QObject {

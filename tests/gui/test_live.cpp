@@ -108,7 +108,7 @@ void Settle(int ms = 500) { QTest::qWait(ms); }
 class LiveTest : public QObject {
   Q_OBJECT
   QTemporaryDir Dir;
-  QString Previous;
+  TTestFolder Folder;
   TQtMessageHandler Messages;
   std::unique_ptr<TOutputForm> Output;
   std::unique_ptr<TMainForm> Form;
@@ -142,9 +142,7 @@ class LiveTest : public QObject {
 
 private slots:
   void init() {
-    Previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(Dir.path()));
-    QFile::remove("DB.db");
+    QVERIFY(Folder.Enter(Dir.path()));
     SetMessageHandler(&Messages);
   }
   void cleanup() {
@@ -153,7 +151,7 @@ private slots:
     Form.reset();
     Output.reset();
     SetMessageHandler(nullptr);
-    QDir::setCurrent(Previous);
+    Folder.Leave();
   }
 
   void aHeldPageDownStepsOnce_data() {

@@ -39,30 +39,22 @@ void StoreSongs(const QStringList& names) {
   }
 }
 
-int RowOf(QListWidget* list, const QString& text) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text() == text)
-      return i;
-  return -1;
-}
 } // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
   QTemporaryDir Dir;
-  QString Previous;
+  TTestFolder Folder;
   TQtMessageHandler Messages;
 
 private slots:
   void init() {
-    Previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(Dir.path()));
-    QFile::remove("DB.db");
+    QVERIFY(Folder.Enter(Dir.path()));
     SetMessageHandler(&Messages);
   }
   void cleanup() {
     SetMessageHandler(nullptr);
-    QDir::setCurrent(Previous);
+    Folder.Leave();
   }
 
   void startCreatesTheLibraryAndASecondStartFindsItsDesign() {

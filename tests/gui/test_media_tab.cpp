@@ -29,13 +29,6 @@
 using namespace halvyn;
 
 namespace {
-int RowOf(QListWidget* list, const QString& text) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text() == text)
-      return i;
-  return -1;
-}
-
 void Press(QWidget* form, const char* name) {
   auto* button = form->findChild<QToolButton*>(name);
   QVERIFY2(button, name);
@@ -46,7 +39,7 @@ void Press(QWidget* form, const char* name) {
 class MediaTabTest : public QObject {
   Q_OBJECT
   QTemporaryDir Dir;
-  QString Previous;
+  TTestFolder Folder;
   TQtMessageHandler Messages;
 
   QString MakePicture(const QString& name, QColor colour) {
@@ -72,14 +65,12 @@ class MediaTabTest : public QObject {
 
 private slots:
   void init() {
-    Previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(Dir.path()));
-    QFile::remove("DB.db");
+    QVERIFY(Folder.Enter(Dir.path()));
     SetMessageHandler(&Messages);
   }
   void cleanup() {
     SetMessageHandler(nullptr);
-    QDir::setCurrent(Previous);
+    Folder.Leave();
   }
 
   void importByDialogAndDropThenShowAPdfLive() {

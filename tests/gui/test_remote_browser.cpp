@@ -46,20 +46,18 @@ quint16 FreePort() {
 class RemoteBrowserTest : public QObject {
   Q_OBJECT
   QTemporaryDir Dir;
-  QString Previous;
+  TTestFolder Folder;
   TQtMessageHandler Messages;
 
 private slots:
   void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init() {
-    Previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(Dir.path()));
-    QFile::remove("DB.db");
+    QVERIFY(Folder.Enter(Dir.path()));
     SetMessageHandler(&Messages);
   }
   void cleanup() {
     SetMessageHandler(nullptr);
-    QDir::setCurrent(Previous);
+    Folder.Leave();
   }
 
   void aPhoneStepsTheSongAndTheStageFollows() {

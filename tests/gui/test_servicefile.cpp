@@ -54,21 +54,19 @@ QStringList Names(QListWidget* list) {
 class ServiceFileTest : public QObject {
   Q_OBJECT
   QTemporaryDir Dir;
-  QString Previous;
+  TTestFolder Folder;
   TQtMessageHandler Messages;
 
 private slots:
   void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init() {
-    Previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(Dir.path()));
-    QFile::remove("DB.db");
+    QVERIFY(Folder.Enter(Dir.path()));
     QFile::remove("DB.recovery.json");
     SetMessageHandler(&Messages);
   }
   void cleanup() {
     SetMessageHandler(nullptr);
-    QDir::setCurrent(Previous);
+    Folder.Leave();
   }
 
   void saveAsCtrlSNewAndOpenKeepTheTitleTrue() {

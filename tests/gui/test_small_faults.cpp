@@ -47,31 +47,23 @@ void StoreSong(TDatabase& db, const std::string& name, const std::string& aka) {
   db.Save(song);
 }
 
-int RowOf(QListWidget* list, const QString& text) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text() == text)
-      return i;
-  return -1;
-}
 } // namespace
 
 class SmallFaultsTest : public QObject {
   Q_OBJECT
   QTemporaryDir Dir;
-  QString Previous;
+  TTestFolder Folder;
   TRecorded Answers;
 
 private slots:
   void init() {
-    Previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(Dir.path()));
-    QFile::remove("DB.db");
+    QVERIFY(Folder.Enter(Dir.path()));
     Answers = TRecorded();
     SetMessageHandler(&Answers);
   }
   void cleanup() {
     SetMessageHandler(nullptr);
-    QDir::setCurrent(Previous);
+    Folder.Leave();
   }
 
   void theFontSizeShowsItsNumber() {

@@ -61,15 +61,13 @@ void DropFiles(QListWidget* list, const QStringList& paths) {
 class SongExchangeTest : public QObject {
   Q_OBJECT
   QTemporaryDir Dir;
-  QString Previous;
+  TTestFolder Folder;
   TRecordedBoxes Boxes;
   TMessageHandler* PreviousHandler = nullptr;
 
 private slots:
   void init() {
-    Previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(Dir.path()));
-    QFile::remove("DB.db");
+    QVERIFY(Folder.Enter(Dir.path()));
     Boxes.Shown.clear();
     Boxes.Asked.clear();
     Boxes.Answer = false;
@@ -77,7 +75,7 @@ private slots:
   }
   void cleanup() {
     SetMessageHandler(PreviousHandler);
-    QDir::setCurrent(Previous);
+    Folder.Leave();
   }
 
   void anEmptyLibraryOffersTheStarterSongsUntilItHasSongs() {

@@ -37,13 +37,6 @@ public:
   QStringList Messages;
 };
 
-int RowOf(QListWidget* list, const QString& text) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text() == text)
-      return i;
-  return -1;
-}
-
 // Brings the tab page that holds the widget to the front.
 void Reveal(QWidget* widget) {
   for (QWidget* child = widget; child && child->parentWidget(); child = child->parentWidget())
@@ -80,19 +73,17 @@ bool DragWithTheMouse(QWidget* source, QPoint from, QWidget* target, QPoint to) 
 class TileDragTest : public QObject {
   Q_OBJECT
   QTemporaryDir Dir;
-  QString Previous;
+  TTestFolder Folder;
   TQuietMessages Messages;
 
 private slots:
   void init() {
-    Previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(Dir.path()));
-    QFile::remove("DB.db");
+    QVERIFY(Folder.Enter(Dir.path()));
     SetMessageHandler(&Messages);
   }
   void cleanup() {
     SetMessageHandler(nullptr);
-    QDir::setCurrent(Previous);
+    Folder.Leave();
   }
 
   void aDesignTileDraggedOntoTheLiveAreaDressesTheLiveSong() {

@@ -26,20 +26,18 @@ using namespace halvyn;
 class WindowSettingsTest : public QObject {
   Q_OBJECT
   QTemporaryDir Dir;
-  QString Previous;
+  TTestFolder Folder;
 
   QString SettingsFile() const { return Dir.filePath("Halvyn.conf"); }
 
 private slots:
   void init() {
-    Previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(Dir.path()));
-    QFile::remove("DB.db");
+    QVERIFY(Folder.Enter(Dir.path()));
     QFile::remove(SettingsFile());
   }
   void cleanup() {
     CloseWindowSettings();
-    QDir::setCurrent(Previous);
+    Folder.Leave();
   }
 
   void editorsOpenWithEveryCaptionWhole() {
