@@ -338,6 +338,17 @@ void TDatabase::Abandon(bool own, const char* savepoint) {
   }
 }
 
+bool TDatabase::Begin(bool own, const char* savepoint, const std::string& what) {
+  // IMMEDIATE takes the write lock at once, waiting for writers through the busy timeout.
+  if (Run(own ? "BEGIN IMMEDIATE;" : "SAVEPOINT " + std::string(savepoint) + ";") == SQLITE_DONE)
+    return true;
+  const std::string reason = LastErrorMessage();
+  if (own && InTransaction())
+    Abandon(true, nullptr);
+  Log("Saving failed: " + what + ": " + reason);
+  return false;
+}
+
 bool TDatabase::Save(TCacheable* object) {
   if (!object)
     return false;
@@ -370,15 +381,9 @@ bool TDatabase::Save(TCacheable* object) {
     Log("Saving failed: " + what + ": " + reason);
     return false;
   };
-  // IMMEDIATE takes the write lock at once, waiting for writers through the busy timeout.
-  int code = Run(own ? "BEGIN IMMEDIATE;" : "SAVEPOINT HalvynSave;");
-  if (code != SQLITE_DONE) {
-    const std::string reason = LastErrorMessage();
-    if (own && InTransaction())
-      Abandon(true, nullptr);
-    Log("Saving failed: " + what + ": " + reason);
+  if (!Begin(own, "HalvynSave", what))
     return false;
-  }
+  int code = SQLITE_DONE;
 
   if (object->GUID > 0) {
     code = Run(DeleteSQL(object->GUID));
@@ -418,21 +423,15 @@ bool TDatabase::SaveAll(const std::vector<TCacheable*>& objects) {
     return false;
   }
   const bool own = !InTransaction();
-  int code = Run(own ? "BEGIN IMMEDIATE;" : "SAVEPOINT HalvynBatch;");
-  if (code != SQLITE_DONE) {
-    const std::string reason = LastErrorMessage();
-    if (own && InTransaction())
-      Abandon(true, nullptr);
-    Log("Saving failed: " + what + ": " + reason);
+  if (!Begin(own, "HalvynBatch", what))
     return false;
-  }
   for (TCacheable* object : objects) {
     if (object && !Save(object)) { // the save has logged why
       Abandon(own, "HalvynBatch");
       return false;
     }
   }
-  code = Run(own ? "COMMIT;" : "RELEASE SAVEPOINT HalvynBatch;");
+  const int code = Run(own ? "COMMIT;" : "RELEASE SAVEPOINT HalvynBatch;");
   if (code != SQLITE_DONE) {
     const std::string reason = LastErrorMessage();
     Abandon(own, "HalvynBatch");

@@ -151,6 +151,9 @@ private:
   // transaction, otherwise a full rollback; the connection ends in autocommit
   // unless a caller's transaction was open.
   void Abandon(bool own, const char* savepoint);
+  // Opens the transaction (own) or the savepoint of a save; on failure logs
+  // "Saving failed: <what>" and leaves no transaction of its own open.
+  bool Begin(bool own, const char* savepoint, const std::string& what);
   void Reconnect();
   // The rowid at which the active row of that GUID was last seen, or 0. Only a
   // hint: a load takes the row there only if it still has that GUID and is
