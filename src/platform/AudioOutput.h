@@ -1,8 +1,8 @@
 // Sound output: interleaved signed 16-bit samples pushed to the system's
-// default output device through Qt Multimedia. Decoding stays with the video
-// decoder; this layer only queues samples and says how many are still
-// waiting to be heard, which the player uses to keep sound and picture
-// together.
+// default output device through Qt Multimedia (in the audio module, see
+// Modules.h). Decoding stays with the video decoder; this layer only queues
+// samples and says how many are still waiting to be heard, which the player
+// uses to keep sound and picture together.
 //
 // Contract:
 // - One thread (the user interface thread) uses a sink.
@@ -39,7 +39,15 @@ using TAudioSinkFactory = std::function<std::unique_ptr<TAudioSink>()>;
 // Installs the factory used from now on (nullptr: the default device) and
 // answers the one before.
 TAudioSinkFactory SetAudioSinkFactory(TAudioSinkFactory factory);
-// A new sink from the installed factory, or over the default device.
+// A new sink from the installed factory, or over the default device;
+// nullptr when the audio module cannot be loaded.
 std::unique_ptr<TAudioSink> CreateAudioSink();
+
+namespace audio {
+// What the audio module (halvyn-audio.so, over Qt Multimedia) gives.
+struct TModule {
+  std::unique_ptr<TAudioSink> (*CreateSink)();
+};
+} // namespace audio
 
 } // namespace halvyn

@@ -1,79 +1,29 @@
+// A PDF document's page queue and worker; Poppler itself is in the PDF
+// module (see Modules.h), loaded with the first document.
 #include "platform/PdfDocument.h"
 
-#include <QPainter>
-#include <poppler-qt6.h>
+#include "platform/Modules.h"
+#include "platform/PdfModule.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace halvyn {
 
-namespace {
-
-void Quiet(const QString&, const QVariant&) {}
-
-std::unique_ptr<Poppler::Document> Read(const QByteArray& bytes) {
-  // Damaged files are handled here; Poppler's complaints would only fill the terminal.
-  static std::once_flag once;
-  std::call_once(once, [] { Poppler::setDebugErrorFunction(&Quiet, QVariant()); });
-  std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
-  if (document) {
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    document->setRenderHint(Poppler::Document::TextHinting, true);
-  }
-  return document;
-}
-
-// Pages larger than this in pixels are not drawn: a page size from a broken
-// file must not make us allocate gigabytes.
-constexpr int MAX_SIDE = 8192;
-
-QImage RenderPage(Poppler::Document& document, int page, int width, int height) {
-  if (page < 0 || page >= document.numPages() || width <= 0 || height <= 0)
-    return {};
-  std::unique_ptr<Poppler::Page> p(document.page(page));
-  if (!p)
-    return {};
-  const QSizeF points = p->pageSizeF();
-  if (!(points.width() > 0) || !(points.height() > 0))
-    return {};
-  const double scale = std::min(width / points.width(), height / points.height());
-  const int w = std::max(1, static_cast<int>(std::floor(points.width() * scale)));
-  const int h = std::max(1, static_cast<int>(std::floor(points.height() * scale)));
-  if (w > MAX_SIDE || h > MAX_SIDE)
-    return {};
-  const double dpi = 72.0 * scale;
-  QImage image = p->renderToImage(dpi, dpi, 0, 0, w, h);
-  if (image.isNull())
-    return {};
-  if (image.format() != QImage::Format_RGB32) {
-    // Transparent parts of a page lie on white paper.
-    QImage paper(image.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    {
-      QPainter painter(&paper);
-      painter.drawImage(0, 0, image);
-    }
-    image = std::move(paper);
-  }
-  return image;
-}
-
-} // namespace
-
 TPdfDocument::TPdfDocument(QByteArray bytes) : FBytes(std::move(bytes)) {
-  FDocument = Read(FBytes);
+  FModule = Module<pdf::TModule>("pdf");
+  if (FModule)
+    FDocument = FModule->Read(FBytes);
   if (!FDocument) {
     FStatus = TStatus::Unreadable;
     return;
   }
-  if (FDocument->isLocked()) {
+  if (FDocument->Locked()) {
     FStatus = TStatus::Locked;
     return;
   }
   FStatus = TStatus::Ok;
-  FPageCount = std::max(0, FDocument->numPages());
+  FPageCount = FDocument->PageCount();
   FWorker = std::thread([this] { Work(); });
 }
 
@@ -91,8 +41,7 @@ TPdfDocument::~TPdfDocument() {
 QSizeF TPdfDocument::PageSize(int page) const {
   if (FStatus != TStatus::Ok || page < 0 || page >= FPageCount)
     return {};
-  std::unique_ptr<Poppler::Page> p(FDocument->page(page));
-  return p ? p->pageSizeF() : QSizeF();
+  return FDocument->PageSize(page);
 }
 
 QSize TPdfDocument::FittedSize(int page, int width, int height) const {
@@ -107,7 +56,7 @@ QSize TPdfDocument::FittedSize(int page, int width, int height) const {
 QImage TPdfDocument::Render(int page, int width, int height) const {
   if (FStatus != TStatus::Ok)
     return {};
-  return RenderPage(*FDocument, page, width, height);
+  return FDocument->Render(page, width, height);
 }
 
 void TPdfDocument::Request(int page, int width, int height, bool urgent) {
@@ -148,7 +97,7 @@ void TPdfDocument::CancelRequests() {
 }
 
 void TPdfDocument::Work() {
-  std::unique_ptr<Poppler::Document> document = Read(FBytes);
+  std::unique_ptr<pdf::IDocument> document = FModule->Read(FBytes);
   for (;;) {
     TKey key;
     {
@@ -163,7 +112,7 @@ void TPdfDocument::Work() {
     QImage image;
     if (document) {
       try {
-        image = RenderPage(*document, std::get<0>(key), std::get<1>(key), std::get<2>(key));
+        image = document->Render(std::get<0>(key), std::get<1>(key), std::get<2>(key));
       } catch (...) {
         image = QImage(); // a page that throws counts as broken
       }

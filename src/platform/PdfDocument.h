@@ -1,4 +1,5 @@
-// PDF pages as pictures, drawn by Poppler. A document is read from bytes in
+// PDF pages as pictures, drawn by Poppler (in the PDF module, see Modules.h;
+// without it every document is Unreadable). A document is read from bytes in
 // memory; the page count and page sizes are known at once, and pages are
 // drawn either now (Render) or on a worker thread of the document's own
 // (Request, then Take), so that the user interface never waits for a page.
@@ -27,11 +28,12 @@
 #include <thread>
 #include <tuple>
 
-namespace Poppler {
-class Document;
-}
-
 namespace halvyn {
+
+namespace pdf {
+class IDocument;
+struct TModule;
+} // namespace pdf
 
 class TPdfDocument {
 public:
@@ -66,7 +68,8 @@ private:
   void Work();
 
   QByteArray FBytes;
-  std::unique_ptr<Poppler::Document> FDocument; // this thread's
+  const pdf::TModule* FModule = nullptr;
+  std::unique_ptr<pdf::IDocument> FDocument; // this thread's
   TStatus FStatus = TStatus::Unreadable;
   int FPageCount = 0;
 

@@ -1,7 +1,8 @@
 // The video decoder: demultiplexes a media file held in memory and decodes
 // its streams, frame by frame, into 8-bit blue-green-red pictures. FFmpeg
-// does the work; this layer gives the rest of the program a small, fixed set
-// of operations and hides every FFmpeg type.
+// does the work, in the video module (see Modules.h), loaded with the first
+// instance; this layer gives the rest of the program a small, fixed set of
+// operations and hides every FFmpeg type. Without the module no file opens.
 //
 // Contract:
 // - A TVideoInstance is one file. It reads the file only through the caller's
@@ -30,9 +31,13 @@
 #include <memory>
 #include <vector>
 
-struct AVPacket;
-
 namespace halvyn {
+
+namespace video {
+class IPackage;
+class IDecoder;
+class IInstance;
+} // namespace video
 
 // Fills buffer with up to count bytes from the current position of the file
 // and answers how many it gave: 0 at the end, negative on a read error.
@@ -93,9 +98,9 @@ public:
 private:
   friend class TVideoInstance;
   friend class TVideoDecoder;
-  TVideoPackage(int stream, AVPacket* packet) : Stream(stream), Packet(packet) {}
+  explicit TVideoPackage(std::unique_ptr<video::IPackage> impl);
   int Stream;
-  AVPacket* Packet; // nullptr: end of the stream
+  std::unique_ptr<video::IPackage> Impl;
 };
 
 class TVideoInstance {
@@ -135,10 +140,8 @@ public:
   // the answer is nullptr. Also nullptr when not opened.
   std::unique_ptr<TVideoPackage> ReadPackage();
 
-  struct TState; // shared with the decoders, so that they can seek
-
 private:
-  std::shared_ptr<TState> State;
+  std::unique_ptr<video::IInstance> Impl; // nullptr without the video module
 };
 
 class TVideoDecoder {
@@ -194,12 +197,10 @@ public:
   // (no seek callback, or a container that cannot).
   bool Seek(int64_t targetMs);
 
-  struct TImpl;
-
 private:
   friend class TVideoInstance;
-  explicit TVideoDecoder(std::unique_ptr<TImpl> impl);
-  std::unique_ptr<TImpl> Impl;
+  explicit TVideoDecoder(std::unique_ptr<video::IDecoder> impl);
+  std::unique_ptr<video::IDecoder> Impl;
 };
 
 } // namespace halvyn

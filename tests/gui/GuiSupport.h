@@ -28,6 +28,18 @@ private:
   QString Previous;
 };
 
+// Whether a shared library whose file name contains name is mapped into this
+// process.
+inline bool LibraryMapped(const QString& name) {
+  QFile maps("/proc/self/maps");
+  if (!maps.open(QIODevice::ReadOnly))
+    return false;
+  for (const QByteArray& line : maps.readAll().split('\n'))
+    if (line.contains(name.toUtf8()) && line.contains(".so"))
+      return true;
+  return false;
+}
+
 // The row of the list entry with exactly that text, or -1.
 inline int RowOf(QListWidget* list, const QString& text) {
   for (int i = 0; i < list->count(); ++i)

@@ -82,6 +82,10 @@ private slots:
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const int before = form.MediaList->count();
+    // Until a video, a PDF, an installed Bible or sound is needed, their
+    // large libraries stay out of memory.
+    for (const char* library : {"libavcodec", "libpoppler", "libsword", "libQt6Multimedia"})
+      QVERIFY2(!LibraryMapped(library), library);
 
     MediaFileChooser() = [&](QWidget*) { return QStringList{picture, pdf}; };
     Press(&form, "MediaImport");
@@ -111,6 +115,7 @@ private slots:
     QVERIFY(dynamic_cast<TMediaItem*>(live->GetItem()));
     QCOMPARE(form.LiveviewList->count(), 3);
     QCOMPARE(QString::fromStdString(live->StateText()), QString("0|1|0|0|0"));
+    QVERIFY(LibraryMapped("libpoppler"));
     QTest::keyClick(form.MediaList, Qt::Key_PageDown);
     QCOMPARE(QString::fromStdString(System->LiveView->Current()->StateText()), QString("0|2|0|0|0"));
 
