@@ -115,7 +115,10 @@ void TViewControl::Draw() {
   if (settings.DesignPrecedence > 1 && service && service->Design())
     design = service->Design();
 
-  if (previous && effect)
+  // Once its time is over the outgoing control would not show (its depth
+  // test fails everywhere): it is not drawn at all, which also spares the
+  // driver the work for that depth test.
+  if (previous && effect && seconds < effect->Duration)
     previous->Draw(design, effect, true, seconds);
   if (current)
     current->Draw(design, effect, false, seconds);

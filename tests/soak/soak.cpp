@@ -32,8 +32,8 @@
 //                                 15 s after the first frame (the library's
 //                                 page cache goes back after 10 s without a
 //                                 read), with the output window shown, after
-//                                 20 songs were shown live step by step and
-//                                 after 20 more
+//                                 1 and 20 songs were shown live step by
+//                                 step and after 20 more
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -529,7 +529,11 @@ int main(int argc, char* argv[]) {
         wait(3000);
       };
       if (!early) {
-        showSongs(0, 20);
+        // The first song also shows what the first transitions cost once
+        // (the driver compiles its shaders for them).
+        showSongs(0, 1);
+        PrintMemory("after 1 song live:");
+        showSongs(1, 19);
         PrintMemory("after 20 songs live:");
       }
       if (getenv("SOAK_EXIT_NOW")) { // what is alive now shows as never freed in a heap profile
