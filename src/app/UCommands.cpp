@@ -57,15 +57,25 @@ bool SelectionServiceable() {
 }
 
 void SelectionToView(TSystem& system, TViewControl& view, bool live) {
+  // What is live must be found again after a crash. A passage from the Bible
+  // tab or a media entry made for the view exists nowhere else, so it is
+  // stored like a service entry when it goes live.
+  auto storeIfLive = [&](TServiceItem* item) {
+    if (live && system.Database && (dynamic_cast<TBiblePassage*>(item) || dynamic_cast<TMediaItem*>(item)))
+      system.Database->Save(item);
+  };
   TReferenceList& selection = Selection();
   for (int i = 0; i < selection.Count(); ++i) {
     TReferenceable* element = selection.ItemAt(i);
     if (auto* item = dynamic_cast<TServiceItem*>(element)) {
+      storeIfLive(item);
       view.SetItem(item);
       break;
     }
     if (auto* medium = dynamic_cast<TMedia*>(element)) {
-      view.SetItem(new TMediaItem(medium));
+      auto* entry = new TMediaItem(medium);
+      storeIfLive(entry);
+      view.SetItem(entry);
       break;
     }
     if (auto* control = dynamic_cast<TItemControl*>(element)) {

@@ -12,15 +12,19 @@
 
 #include "TestSupport.h"
 #include "app/UServiceFile.h"
+#include "app/UCommands.h"
 #include "app/UServiceSession.h"
 #include "app/ULive.h"
 #include "app/USystem.h"
+#include "content/UBiblePassage.h"
+#include "content/UMediaItem.h"
 #include "content/UFont.h"
 #include "content/UMedia.h"
 #include "content/UService.h"
 #include "content/USong.h"
 #include "content/UTheme.h"
 #include "content/UVideo.h"
+#include "platform/Log.h"
 
 using namespace halvyn;
 using namespace halvyn::test;
@@ -483,6 +487,57 @@ TEST(Recovery, AKilledRunComesBackWithItsServiceAndLiveStep) {
   writer.Remove();
   EXPECT_FALSE(fs::exists(recoveryPath));
   EXPECT_FALSE(ReadRecoveryFile(recoveryPath).has_value());
+}
+
+// A passage from the Bible tab and a medium from the media tab go live
+// without being in the service: after a kill the projector must show them
+// again.
+TEST(Recovery, APassageOrMediumSentLiveDirectlyComesBack) {
+  for (const bool passage : {true, false}) {
+    SCOPED_TRACE(passage ? "passage" : "medium");
+    TTempDir dir;
+    const std::string db = dir.File("DB.db");
+    const std::string recoveryPath = RecoveryPathFor(db);
+    std::string name;
+    {
+      TSystem system(db);
+      system.Start();
+      if (passage) {
+        auto* item = new TBiblePassage;
+        item->Bible = "KJV";
+        item->SetVerses({{43, 3, 16, "For God so loved the world", {}}, {43, 3, 17, "For God sent not", {}}});
+        Selection().Add(item);
+      } else {
+        auto* picture = new TPicture;
+        picture->Name = "Ankündigung.png";
+        ASSERT_TRUE(system.Database->Save(picture));
+        Selection().Add(picture);
+      }
+      SelectionToView(system, *system.LiveView, true);
+      ASSERT_TRUE(system.LiveView->Current());
+      system.LiveView->Move(+1, VerseStep);
+      name = system.LiveView->Current()->GetItem()->Name;
+      TServiceSession session;
+      TRecoveryWriter writer(recoveryPath);
+      EXPECT_TRUE(writer.Update(system, session));
+      // The system goes without Remove: as after a kill.
+    }
+    std::vector<std::string> log;
+    const TLogSink old = SetLogSink([&](const std::string& line) { log.push_back(line); });
+    TSystem system(db);
+    system.Start();
+    const auto data = ReadRecoveryFile(recoveryPath);
+    ASSERT_TRUE(data.has_value());
+    TServiceSession session;
+    const std::string line = RestoreRecovery(system, session, *data);
+    SetLogSink(old);
+    ASSERT_TRUE(system.LiveView->Current()) << line;
+    EXPECT_EQ(system.LiveView->Current()->GetItem()->Name, name);
+    EXPECT_EQ(system.LiveView->Current()->StateText(), data->Live->State);
+    for (const std::string& entry : log)
+      EXPECT_EQ(entry.find("Loading failed"), std::string::npos) << entry;
+    TRecoveryWriter(recoveryPath).Remove();
+  }
 }
 
 TEST(Recovery, AnUnreadableRecoveryFileRestoresNothing) {
