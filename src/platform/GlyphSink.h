@@ -13,8 +13,12 @@ public:
 
   // A region of glyph page `page` (1024 x 1024, RGBA 8 bits per channel,
   // straight alpha, row 0 = top) changed: upload it. `rgba` points at the
-  // region's top-left pixel (x, y); rows are `stride` bytes apart. The first
-  // upload of a page covers all of it. The bytes stay valid only during the call.
+  // region's top-left pixel (x, y) inside the whole page: rows are `stride`
+  // bytes apart, and every row of the page may be read during the call (a
+  // sink may keep a texture of only the used rows and fill a larger one from
+  // the page). The first upload of a page covers all of it, as does every
+  // upload after the pages were packed again. The bytes stay valid only
+  // during the call.
   virtual void UploadPage(int page, const uint8_t* rgba, int x, int y, int width, int height,
                           int stride) = 0;
 

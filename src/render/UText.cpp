@@ -1,5 +1,7 @@
 #include "render/UText.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -11,6 +13,35 @@ namespace halvyn {
 namespace {
 
 constexpr int PageSide = 1024;
+// A page's texture holds only the rows down to the lowest glyph, rounded up
+// to a power of two from this many, and grows when a glyph lands lower: the
+// driver keeps a copy of every texture, and the text of a service usually
+// fills a fraction of a page.
+constexpr int MinTextureRows = 128;
+
+// The rows a texture needs so that the rows down to `bottom` (exclusive) lie
+// inside it with one transparent row below them, which linear filtering at a
+// glyph's lower edge samples.
+int RowsFor(int bottom) {
+  int rows = MinTextureRows;
+  while (rows < PageSide && rows < bottom + 1)
+    rows *= 2;
+  return rows;
+}
+
+// The rows of a whole page that hold anything: the last non-zero row + 1.
+int UsedRows(const uint8_t* page, int stride) {
+  for (int y = PageSide - 1; y >= 0; --y) {
+    const uint8_t* row = page + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < PageSide * 4; x += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + x, sizeof word);
+      if (word != 0)
+        return y + 1;
+    }
+  }
+  return 0;
+}
 
 class TGLPageSink final : public TGlyphSink {
 public:
@@ -20,23 +51,36 @@ public:
     Flush(); // waiting quads sample the page as it was
     if (page < 0 || !TGLShareGroup::EnsureCurrent())
       return;
-    if (page >= static_cast<int>(Textures.size()))
+    if (page >= static_cast<int>(Textures.size())) {
       Textures.resize(static_cast<size_t>(page) + 1, 0);
-    GLuint& texture = Textures[static_cast<size_t>(page)];
-    if (texture == 0) {
-      glGenTextures(1, &texture);
-      glBindTexture(GL_TEXTURE_2D, texture);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, PageSide, PageSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    } else {
-      glBindTexture(GL_TEXTURE_2D, texture);
+      Rows.resize(Textures.size(), 0);
     }
+    GLuint& texture = Textures[static_cast<size_t>(page)];
+    int& rows = Rows[static_cast<size_t>(page)];
+    // rgba points into the whole page (see TGlyphSink).
+    const uint8_t* base = rgba - static_cast<size_t>(y) * stride - static_cast<size_t>(x) * 4;
+    const bool whole = x == 0 && y == 0 && width == PageSide && height == PageSide;
+    const int needed = RowsFor(whole ? UsedRows(base, stride) : y + height);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (texture == 0 || needed > rows || (whole && needed != rows)) {
+      // A new size: the texture is made again from the page's rows.
+      if (texture == 0) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      } else {
+        glBindTexture(GL_TEXTURE_2D, texture);
+      }
+      rows = std::max(needed, whole ? needed : rows);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, PageSide, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, base);
+    } else {
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, std::min(height, rows - y), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
 
@@ -48,6 +92,10 @@ public:
     if (page != PendingPage)
       Flush();
     PendingPage = page;
+    // t counts in page heights; the texture holds only the page's upper rows.
+    const float scale = static_cast<float>(PageSide) / static_cast<float>(Rows[static_cast<size_t>(page)]);
+    t0 *= scale;
+    t1 *= scale;
     const float corners[16] = {s0, t0, x0, y0, s1, t0, x1, y0, s1, t1, x1, y1, s0, t1, x0, y1};
     Pending.insert(Pending.end(), std::begin(corners), std::end(corners));
   }
@@ -77,10 +125,12 @@ public:
     if (any && TGLShareGroup::EnsureCurrent())
       glDeleteTextures(static_cast<GLsizei>(Textures.size()), Textures.data());
     Textures.clear();
+    Rows.clear();
   }
 
 private:
   std::vector<GLuint> Textures;
+  std::vector<int> Rows; // rows of each page's texture
   std::vector<float> Pending; // s, t, x, y of each corner
   int PendingPage = -1;
 };

@@ -1,6 +1,7 @@
 // The program's one text kit, with the OpenGL side it needs: one texture per
-// glyph page (1024 x 1024 RGBA, shared by every render target through the
-// share group) and textured quads in the current colour.
+// glyph page (1024 RGBA texels wide and only as high as the page's glyphs
+// reach, from 128 rows, shared by every render target through the share
+// group) and textured quads in the current colour.
 #pragma once
 
 #include "platform/TextKit.h"

@@ -206,3 +206,30 @@ TEST_F(SlideTest, AVerseTooLongForItsFieldIsDrawnSmallerAndWhole) {
   ASSERT_FALSE(shortBox.Empty());
   EXPECT_NEAR(shortBox.Bottom - shortBox.Top + 1, longLine, 2);
 }
+
+// A glyph page's texture holds only the rows in use and is made again, larger,
+// when glyphs land lower. A slide drawn before the page grew must look the
+// same after it, pixel for pixel.
+TEST_F(SlideTest, ASlideLooksTheSameAfterItsGlyphPageGrew) {
+  DoneTextKit(); // a kit of its own, whose first page starts small
+  Design->GetFont(1)->Rebuild();
+  const QImage before = Slide("Amen");
+  ASSERT_FALSE(InkBox(before, NotBlack).Empty());
+  // Every letter at three large sizes fills shelves further down the page.
+  TTextKit& kit = TextKit();
+  for (const int size : {40, 50, 60}) {
+    TKitFontDesc desc;
+    desc.Size = size;
+    const TKitFontId font = kit.CreateFont(desc);
+    ASSERT_NE(font, 0u);
+    EXPECT_GT(kit.TextWidth(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"), 0);
+  }
+  ASSERT_EQ(kit.PageCount(), 1);
+  const uint8_t* page = kit.PagePixels(0);
+  bool low = false;
+  for (int x = 0; x < 1024 * 4 && !low; ++x)
+    low = page[static_cast<size_t>(300) * 1024 * 4 + x] != 0;
+  ASSERT_TRUE(low) << "glyphs reach row 300";
+  const QImage after = Slide("Amen");
+  EXPECT_EQ(after, before);
+}
