@@ -24,7 +24,6 @@
 #include "content/USong.h"
 #include "content/UTheme.h"
 #include "content/UVideo.h"
-#include "platform/Log.h"
 
 using namespace halvyn;
 using namespace halvyn::test;
@@ -522,20 +521,18 @@ TEST(Recovery, APassageOrMediumSentLiveDirectlyComesBack) {
       EXPECT_TRUE(writer.Update(system, session));
       // The system goes without Remove: as after a kill.
     }
-    std::vector<std::string> log;
-    const TLogSink old = SetLogSink([&](const std::string& line) { log.push_back(line); });
     TSystem system(db);
     system.Start();
     const auto data = ReadRecoveryFile(recoveryPath);
     ASSERT_TRUE(data.has_value());
     TServiceSession session;
     const std::string line = RestoreRecovery(system, session, *data);
-    SetLogSink(old);
+    // The system's own log, which collects every line from its start on.
+    for (const std::string& entry : system.LogLines())
+      EXPECT_EQ(entry.find("Loading failed"), std::string::npos) << entry;
     ASSERT_TRUE(system.LiveView->Current()) << line;
     EXPECT_EQ(system.LiveView->Current()->GetItem()->Name, name);
     EXPECT_EQ(system.LiveView->Current()->StateText(), data->Live->State);
-    for (const std::string& entry : log)
-      EXPECT_EQ(entry.find("Loading failed"), std::string::npos) << entry;
     TRecoveryWriter(recoveryPath).Remove();
   }
 }
