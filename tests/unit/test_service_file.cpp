@@ -430,6 +430,21 @@ TEST(ServiceSession, ChangesAreFoundAndTheRecentListKeepsFive) {
   EXPECT_EQ(recent, (std::vector<std::string>{"c", "f", "e", "d", "b"}));
 }
 
+// The next run on a library whose last run was killed: started, and restored
+// from the recovery file beside the library when there is one.
+struct TRestartedRun {
+  explicit TRestartedRun(const std::string& db) : System(db) {
+    System.Start();
+    Data = ReadRecoveryFile(RecoveryPathFor(db));
+    if (Data)
+      Line = RestoreRecovery(System, Session, *Data);
+  }
+  TSystem System;
+  TServiceSession Session;
+  std::optional<TRecoveryData> Data;
+  std::string Line;
+};
+
 TEST(Recovery, AKilledRunComesBackWithItsServiceAndLiveStep) {
   TTempDir dir;
   const std::string db = dir.File("DB.db");
@@ -463,12 +478,11 @@ TEST(Recovery, AKilledRunComesBackWithItsServiceAndLiveStep) {
     EXPECT_FALSE(fs::exists(recoveryPath + ".tmp"));
     // The system goes without Remove: as after a kill.
   }
-  TSystem system(db);
-  system.Start();
-  const auto data = ReadRecoveryFile(recoveryPath);
-  ASSERT_TRUE(data.has_value());
-  TServiceSession session;
-  const std::string line = RestoreRecovery(system, session, *data);
+  TRestartedRun run(db);
+  ASSERT_TRUE(run.Data.has_value());
+  TSystem& system = run.System;
+  TServiceSession& session = run.Session;
+  const std::string& line = run.Line;
   auto* service = system.Service.As<TService>();
   EXPECT_EQ(service->Name, "Abendgottesdienst");
   EXPECT_EQ(EntriesOf(*service), entries);
@@ -521,12 +535,11 @@ TEST(Recovery, APassageOrMediumSentLiveDirectlyComesBack) {
       EXPECT_TRUE(writer.Update(system, session));
       // The system goes without Remove: as after a kill.
     }
-    TSystem system(db);
-    system.Start();
-    const auto data = ReadRecoveryFile(recoveryPath);
-    ASSERT_TRUE(data.has_value());
-    TServiceSession session;
-    const std::string line = RestoreRecovery(system, session, *data);
+    TRestartedRun run(db);
+    ASSERT_TRUE(run.Data.has_value());
+    const TSystem& system = run.System;
+    const std::string& line = run.Line;
+    const auto& data = run.Data;
     // The system's own log, which collects every line from its start on.
     for (const std::string& entry : system.LogLines())
       EXPECT_EQ(entry.find("Loading failed"), std::string::npos) << entry;
