@@ -116,9 +116,8 @@ void TViewControl::Draw() {
     design = service->Design();
 
   // Once its time is over the outgoing control would not show (its depth
-  // test fails everywhere): it is not drawn at all, which also spares the
-  // driver the work for that depth test.
-  if (previous && effect && seconds < effect->Duration)
+  // test fails everywhere): it is not drawn at all.
+  if (previous && effect && effect->OutgoingShown(seconds))
     previous->Draw(design, effect, true, seconds);
   if (current)
     current->Draw(design, effect, false, seconds);

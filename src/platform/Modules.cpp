@@ -21,18 +21,14 @@
 namespace halvyn {
 namespace {
 
-struct TLoaded {
-  void* Handle = nullptr;
-  const void* Table = nullptr;
-};
-
 std::mutex& Lock() {
   static std::mutex lock;
   return lock;
 }
 
-std::map<std::string, TLoaded>& Loaded() {
-  static std::map<std::string, TLoaded> loaded;
+// Each module's table, or nullptr when it could not be loaded.
+std::map<std::string, const void*>& Loaded() {
+  static std::map<std::string, const void*> loaded;
   return loaded;
 }
 
@@ -62,7 +58,7 @@ std::string Feature(const std::string& name) {
   return "Ein Teil des Programms fehlt";
 }
 
-TLoaded Load(const std::string& name) {
+const void* Load(const std::string& name) {
   const std::string file = "halvyn-" + name + ".so";
   std::string why = "nicht gefunden";
   for (const auto& folder : Folders()) {
@@ -81,12 +77,12 @@ TLoaded Load(const std::string& name) {
     auto entry = reinterpret_cast<TEntry>(dlsym(handle, "halvyn_module"));
     const void* table = entry ? entry(MODULE_INTERFACE_VERSION) : nullptr;
     if (table)
-      return {handle, table};
+      return table;
     why = path.string() + " gehört zu einer anderen Programmversion";
     dlclose(handle);
   }
   Log(Feature(name) + ": Das Modul \xE2\x80\x9E" + file + "\xE2\x80\x9C fehlt oder ist unbrauchbar (" + why + ").");
-  return {};
+  return nullptr;
 }
 
 } // namespace
@@ -97,7 +93,7 @@ const void* LoadModule(const char* name) {
   auto found = loaded.find(name);
   if (found == loaded.end())
     found = loaded.emplace(name, Load(name)).first;
-  return found->second.Table;
+  return found->second;
 }
 
 } // namespace halvyn

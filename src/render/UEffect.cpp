@@ -107,8 +107,7 @@ void TEffect::SetEffectKind(int32_t kind) {
 }
 
 void TEffect::SetDepthFunction(bool outgoing, double seconds) const {
-  // Once its time is over the outgoing control is not drawn at all.
-  glDepthFunc(outgoing && seconds >= Duration ? GL_NEVER : GL_LEQUAL);
+  glDepthFunc(outgoing && !OutgoingShown(seconds) ? GL_NEVER : GL_LEQUAL);
 }
 
 bool TEffect::ApplyBackground(bool outgoing, double seconds) const {

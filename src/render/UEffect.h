@@ -27,6 +27,9 @@ public:
   bool ApplyBackground(bool outgoing, double seconds) const;
   // Before a control draws its texts; true while the transition runs.
   bool ApplyText(bool outgoing, double seconds) const;
+  // Whether the outgoing control still shows that many seconds after the
+  // change; once its time is over it is not drawn at all.
+  bool OutgoingShown(double seconds) const { return seconds < Duration; }
 
   double Duration;            // length of the transition in seconds
   double Amount;              // strength of the kind (distance, angle share or scale share)
