@@ -32,8 +32,10 @@
 //                                 15 s after the first frame (the library's
 //                                 page cache goes back after 10 s without a
 //                                 read), with the output window shown, after
-//                                 1 and 20 songs were shown live step by
-//                                 step and after 20 more
+//                                 the first primitive the OpenGL driver drew
+//                                 (one plain quad, offscreen), after 1 and 20
+//                                 songs were shown live step by step and
+//                                 after 20 more
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -67,6 +69,7 @@
 #include "content/UVideo.h"
 #include "platform/GLContext.h"
 #include "platform/qt/QtPlatform.h"
+#include "render/UGL.h"
 #include "render/UText.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmOutput.h"
@@ -514,6 +517,29 @@ int main(int argc, char* argv[]) {
       output.show();
       wait(3000);
       PrintMemory("output window shown:");
+      {
+        // Until now the views were only cleared. A driver may set up most
+        // of its drawing at the first primitive of any kind (the software
+        // one compiles its first shaders then): one plain quad shows that
+        // cost apart from what the songs cost. It is drawn with the context
+        // every window shares, whose state is kept.
+        if (TGLShareGroup::EnsureCurrent()) {
+          glPushAttrib(GL_ALL_ATTRIB_BITS);
+          glDisable(GL_TEXTURE_2D);
+          glDisable(GL_DEPTH_TEST);
+          glColor4f(0.2f, 0.4f, 0.6f, 1.0f);
+          glBegin(GL_QUADS);
+          glVertex2f(-0.5f, -0.5f);
+          glVertex2f(0.5f, -0.5f);
+          glVertex2f(0.5f, 0.5f);
+          glVertex2f(-0.5f, 0.5f);
+          glEnd();
+          glFinish();
+          glPopAttrib();
+        }
+      }
+      wait(1000);
+      PrintMemory("after the driver's first quad:");
       const bool early = getenv("SOAK_STOP_EARLY") != nullptr; // for comparing heap profiles
       // Each song is shown live from its title to its end, a step every
       // 150 ms (the transitions run), as an operator would run a service.
