@@ -41,6 +41,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -256,6 +257,9 @@ int main(int argc, char* argv[]) {
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // The windows' places are written to a settings folder of the tool's own,
+  // not into the settings of the user running it.
+  QStandardPaths::setTestModeEnabled(true);
   TQtMessageHandler messages;
   SetMessageHandler(&messages);
   int result = 0;
