@@ -1,8 +1,12 @@
 // Render targets bound to real windows: binding, re-binding, sharing and
 // drawing into a window that can be seen.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QWindow>
+
+#include <functional>
 
 #include "GLTestSupport.h"
 
@@ -10,14 +14,23 @@ using namespace halvyn;
 using namespace halvyn::test;
 
 namespace {
+// Handles events until done() holds, for at most 5 seconds: a loaded machine
+// may take a while to map or unmap a window. processEvents returns at once
+// when no event is waiting, so the time is counted, not the rounds.
+void ProcessUntil(const std::function<bool()>& done) {
+  const QDeadlineTimer deadline(5000);
+  while (!done() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+}
+
 std::unique_ptr<QWindow> GLWindow(int w, int h) {
   auto window = std::make_unique<QWindow>();
   window->setSurfaceType(QSurface::OpenGLSurface);
   window->resize(w, h);
   window->show();
-  // A loaded machine may take a while to map a window.
-  for (int i = 0; i < 250 && !window->isExposed(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ProcessUntil([&] { return window->isExposed(); });
   return window;
 }
 } // namespace
@@ -57,16 +70,14 @@ TEST(WindowTargets, BindRebindAndShare) {
 
   // A hidden window is not drawn; it is drawn when it shows again.
   output->hide();
-  for (int i = 0; i < 50 && output->isExposed(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ProcessUntil([&] { return !output->isExposed(); });
   ASSERT_FALSE(output->isVisible());
   RequestRedraw();
   renderer.Frame();
   EXPECT_EQ(drawn0, 1);
   EXPECT_EQ(drawn1, 2);
   output->show();
-  for (int i = 0; i < 250 && !output->isExposed(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ProcessUntil([&] { return output->isExposed(); });
   renderer.Frame();
   EXPECT_EQ(drawn0, 2) << "drawn again once it shows";
   EXPECT_EQ(drawn1, 2);
