@@ -1,6 +1,7 @@
 #include "ui/FrmMain.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -834,13 +835,43 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  event->accept();
+  Finish(false);
+}
+
+void TMainForm::EndWithoutAsking() {
+  if (FClosing)
+    return;
+  // Code waiting on a question, a dialog or a menu returns before the system
+  // goes: each is cancelled, and the end is tried again from the message loop.
+  QWidget* waiting = QApplication::activePopupWidget();
+  if (!waiting)
+    waiting = QApplication::activeModalWidget();
+  if (waiting) {
+    if (auto* dialog = qobject_cast<QDialog*>(waiting))
+      dialog->reject();
+    else
+      waiting->close();
+    QTimer::singleShot(20, this, [this] { EndWithoutAsking(); });
+    return;
+  }
+  // The other windows store their places as they are hidden.
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != this && window->isVisible())
+      window->hide();
+  Finish(true);
+}
+
+void TMainForm::Finish(bool keepUnsaved) {
   FClosing = true;
   SaveOutputPlace();
   SaveMainWindowLayout(this);
-  Services->CleanExit();
+  if (keepUnsaved)
+    Services->EndWithoutAsking();
+  else
+    Services->CleanExit();
   EmptyLists();
   DestroySystem();
-  event->accept();
   if (OutputForm)
     OutputForm->hide();
   QTimer::singleShot(0, qApp, &QCoreApplication::quit);

@@ -145,6 +145,11 @@ public:
   // The preview's video background plays only while the design editor is closed.
   void WatchDesignEditor(QWidget* editor);
   void SaveOutputPlace();
+  // The end the operating system asks for (logout, shutdown, Ctrl+C in the
+  // terminal): as closing the window, but nobody is asked. An open question,
+  // dialog or menu is cancelled first; unsaved service changes stay in the
+  // recovery file, which brings them back at the next start.
+  void EndWithoutAsking();
   // The font panel.
   QWidget* pnEditFont = nullptr;
   QLineEdit* edFontName = nullptr;
@@ -183,6 +188,9 @@ private:
   void FontControlsChanged();
   void ShowColour(QPushButton* button, uint32_t color);
   void DestroySystem();
+  // Stores the windows' places, ends the system and leaves the message loop;
+  // keepUnsaved: see EndWithoutAsking.
+  void Finish(bool keepUnsaved);
   // FrmMainLive.cpp: the live area's controls and what follows a live change.
   void BuildLiveControls(QToolBar* bar);
   void BuildOutputMenu();

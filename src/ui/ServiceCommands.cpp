@@ -122,6 +122,16 @@ void TServiceCommands::CleanExit() {
   FRecovery.reset();
 }
 
+void TServiceCommands::EndWithoutAsking() {
+  if (!FRecovery || !System || !Session.Modified(CurrentService())) {
+    CleanExit();
+    return;
+  }
+  FRecovery->Update(*System, Session);
+  FRecovery->Flush();
+  FRecovery.reset();
+}
+
 void TServiceCommands::UpdateTitle() {
   TService* service = CurrentService();
   const QString name = Q(TServiceSession::DisplayName(service));

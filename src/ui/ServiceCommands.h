@@ -42,6 +42,10 @@ public:
   void Tick();
   // A clean exit: the recovery file goes.
   void CleanExit();
+  // An end without asking (the operating system ends the program): unsaved
+  // changes stay in the recovery file, written now, which brings them back
+  // at the next start; without any, a clean exit.
+  void EndWithoutAsking();
 
   bool New();
   // An empty path asks with the file dialog.

@@ -1,7 +1,8 @@
 // The service buttons of the main window: enabled, save as and Ctrl+S, the
 // title with the service's name and the unsaved mark, new and open with the
 // question about unsaved changes, the recent files, the question on close,
-// and the restore after a crash from the recovery file.
+// the restore after a crash from the recovery file, and the end the operating
+// system asks for with unsaved changes.
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -200,6 +201,42 @@ private slots:
     QVERIFY(form.LiveviewList->count() > 0);
     QVERIFY(form.InfoBox->count() > 0);
     QVERIFY(form.InfoBox->item(form.InfoBox->count() - 1)->text().contains("wiederhergestellt"));
+    QCOMPARE(form.windowTitle(), QString("*New Service – Halvyn"));
+    TBoxAnswer answer;
+    answer.Press("Nein");
+    QVERIFY(form.close());
+  }
+
+  // Logout or shutdown while the save question is open: the question is
+  // cancelled, nobody is asked again, and the changes come back at the next
+  // start.
+  void anEndWithoutAskingKeepsUnsavedChangesForTheNextStart() {
+    StoreSongs({"Großer Gott", "Lobe den Herren"});
+    {
+      TOutputForm output;
+      TMainForm form(&output);
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      AddToService(form, 1);
+      AddToService(form, 0);
+      QTRY_COMPARE(form.windowTitle(), QString("*New Service – Halvyn"));
+      bool asked = false, newDone = true;
+      QTimer::singleShot(0, [&] { newDone = form.Services->New(); });
+      QTimer::singleShot(200, [&] {
+        asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        form.EndWithoutAsking();
+      });
+      QTRY_VERIFY(System == nullptr);
+      QVERIFY2(asked, "the save question was open when the end came");
+      QVERIFY(!newDone);
+      QVERIFY(QApplication::activeModalWidget() == nullptr);
+      QVERIFY(QFile::exists("DB.recovery.json"));
+    }
+    TOutputForm output;
+    TMainForm form(&output);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(Names(form.ServiceList), (QStringList{"Lobe den Herren", "Großer Gott"}));
     QCOMPARE(form.windowTitle(), QString("*New Service – Halvyn"));
     TBoxAnswer answer;
     answer.Press("Nein");

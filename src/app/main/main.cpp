@@ -14,11 +14,13 @@
 
 #include <cfenv>
 #include <cstdio>
+#include <functional>
 
 #include "app/UCommandLine.h"
 #include "app/USystem.h"
 #include "platform/GLContext.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/Termination.h"
 #include "platform/qt/Translations.h"
 #include "render/UText.h"
 #include "ui/FrmEditSong.h"
@@ -78,6 +80,17 @@ int main(int argc, char* argv[]) {
   halvyn::TQtMessageHandler messages;
   halvyn::SetMessageHandler(&messages);
 
+  // Logout, shutdown or Ctrl+C end the program as closing its window does;
+  // one that comes while the windows are being made is handled after that.
+  std::function<void()> ending;
+  bool endAsked = false;
+  halvyn::TTerminationWatch termination([&](int) {
+    if (ending)
+      ending();
+    else
+      endAsked = true;
+  });
+
   int result;
   {
     halvyn::TInvisibleForm invisible;
@@ -119,12 +132,16 @@ int main(int argc, char* argv[]) {
     mainForm.OpenRemoteSettings = [&remoteForm] { remoteForm.show(); };
     remoteForm.StartFromArguments(QApplication::arguments());
     mainForm.RestoreOutputPlace();
+    ending = [&mainForm] { mainForm.EndWithoutAsking(); };
+    if (endAsked)
+      QTimer::singleShot(0, &mainForm, ending);
     if (!serviceFile.isEmpty())
       QTimer::singleShot(0, &mainForm, [&mainForm, serviceFile] {
         if (mainForm.Services)
           mainForm.Services->Open(serviceFile);
       });
     result = QApplication::exec();
+    ending = nullptr;
   }
   halvyn::DoneTextKit();
   halvyn::TGLShareGroup::Shutdown();
