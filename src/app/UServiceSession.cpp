@@ -122,6 +122,8 @@ std::string RecoveryText(const TRecoveryData& data) {
                                {"state", Q(e.State)}});
   service["entries"] = entries;
   QJsonObject root{{"version", 1}, {"file", Q(data.FilePath)}, {"modified", data.Modified}, {"service", service}};
+  if (data.Ended)
+    root["ended"] = true;
   if (data.Live)
     root["live"] = QJsonObject{{"entry", data.Live->Entry},
                                {"guid", Q(std::to_string(data.Live->GUID))},
@@ -148,6 +150,7 @@ std::optional<TRecoveryData> ParseRecovery(const std::string& text) {
   TRecoveryData data;
   data.FilePath = S(root["file"]);
   data.Modified = root["modified"].toBool();
+  data.Ended = root["ended"].toBool();
   const QJsonObject service = root["service"].toObject();
   data.Service.Name = S(service["name"]);
   if (!ParseGUIDText(service["design"], data.Service.Design))
@@ -296,7 +299,9 @@ std::string RestoreRecovery(TSystem& system, TServiceSession& session, const TRe
   else
     session.MarkSaved(service);
 
-  std::string line = "Nach einem Absturz wiederhergestellt: Gottesdienstablauf „" + service->Name + "“";
+  std::string line = (data.Ended ? "Ungespeicherte Änderungen vom letzten Beenden wiederhergestellt: "
+                                  : "Nach einem Absturz wiederhergestellt: ") +
+                     std::string("Gottesdienstablauf „") + service->Name + "“";
   if (data.Live && system.LiveView) {
     TServiceItem* item = nullptr;
     try {

@@ -66,6 +66,10 @@ struct TRecoveryData {
   TServiceFileContent Service; // only Name, Design, effects and Entries are used
   std::optional<TRecoveryLive> Live;
   std::map<std::string, std::string> Extra;
+  // Written as the operating system ended the program (logout, shutdown)
+  // with unsaved changes; such a file holds the service only, without the
+  // live position and the extra values, which belonged to that run.
+  bool Ended = false;
 };
 
 // Values other parts keep in the recovery file's extra object: each key's

@@ -127,7 +127,11 @@ void TServiceCommands::EndWithoutAsking() {
     CleanExit();
     return;
   }
-  FRecovery->Update(*System, Session);
+  TRecoveryData data = CaptureRecovery(*System, Session);
+  data.Ended = true;
+  data.Live.reset();
+  data.Extra.clear();
+  FRecovery->WriteIfChanged(RecoveryText(data));
   FRecovery->Flush();
   FRecovery.reset();
 }

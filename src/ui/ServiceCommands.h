@@ -43,8 +43,9 @@ public:
   // A clean exit: the recovery file goes.
   void CleanExit();
   // An end without asking (the operating system ends the program): unsaved
-  // changes stay in the recovery file, written now, which brings them back
-  // at the next start; without any, a clean exit.
+  // changes stay in the recovery file, written now, which brings the service
+  // back at the next start (not the live position); without any, a clean
+  // exit.
   void EndWithoutAsking();
 
   bool New();

@@ -209,7 +209,7 @@ private slots:
 
   // Logout or shutdown while the save question is open: the question is
   // cancelled, nobody is asked again, and the changes come back at the next
-  // start.
+  // start, without the live position of the run that ended.
   void anEndWithoutAskingKeepsUnsavedChangesForTheNextStart() {
     StoreSongs({"Großer Gott", "Lobe den Herren"});
     {
@@ -220,6 +220,10 @@ private slots:
       AddToService(form, 1);
       AddToService(form, 0);
       QTRY_COMPARE(form.windowTitle(), QString("*New Service – Halvyn"));
+      form.ServiceList->setCurrentRow(1);
+      form.SelectServiceItems();
+      form.ToView(form.LiveviewList);
+      QVERIFY(System->LiveView->Current());
       bool asked = false, newDone = true;
       QTimer::singleShot(0, [&] { newDone = form.Services->New(); });
       QTimer::singleShot(200, [&] {
@@ -238,6 +242,9 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(Names(form.ServiceList), (QStringList{"Lobe den Herren", "Großer Gott"}));
     QCOMPARE(form.windowTitle(), QString("*New Service – Halvyn"));
+    // A deliberate end is no crash: the projector starts empty.
+    QVERIFY(System->LiveView->Current() == nullptr);
+    QVERIFY(form.InfoBox->item(form.InfoBox->count() - 1)->text().contains("vom letzten Beenden wiederhergestellt"));
     TBoxAnswer answer;
     answer.Press("Nein");
     QVERIFY(form.close());
