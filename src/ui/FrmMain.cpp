@@ -1,11 +1,11 @@
 #include "ui/FrmMain.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
