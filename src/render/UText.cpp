@@ -75,7 +75,7 @@ public:
       } else {
         glBindTexture(GL_TEXTURE_2D, texture);
       }
-      rows = std::max(needed, whole ? needed : rows);
+      rows = needed;
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, PageSide, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, base);
     } else {
       glBindTexture(GL_TEXTURE_2D, texture);
