@@ -44,6 +44,15 @@ void AddToService(TMainForm& form, int row) {
   form.ServiceList->OnDrop();
 }
 
+// A service of "Lobe den Herren" and "Großer Gott", the second sent live.
+void ServiceWithTheSecondLive(TMainForm& form) {
+  AddToService(form, 1);
+  AddToService(form, 0);
+  form.ServiceList->setCurrentRow(1);
+  form.SelectServiceItems();
+  form.ToView(form.LiveviewList);
+}
+
 QStringList Names(QListWidget* list) {
   QStringList names;
   for (int i = 0; i < list->count(); ++i)
@@ -169,11 +178,7 @@ private slots:
       TMainForm form(&output);
       form.show();
       QVERIFY(QTest::qWaitForWindowExposed(&form));
-      AddToService(form, 1);
-      AddToService(form, 0);
-      form.ServiceList->setCurrentRow(1);
-      form.SelectServiceItems();
-      form.ToView(form.LiveviewList);
+      ServiceWithTheSecondLive(form);
       QTest::keyClick(form.SongList, Qt::Key_PageDown);
       QTest::keyClick(form.SongList, Qt::Key_PageDown);
       QCOMPARE(QString::fromStdString(System->LiveView->Current()->StateText()), QString("0|1|0|2|1"));
@@ -217,12 +222,8 @@ private slots:
       TMainForm form(&output);
       form.show();
       QVERIFY(QTest::qWaitForWindowExposed(&form));
-      AddToService(form, 1);
-      AddToService(form, 0);
+      ServiceWithTheSecondLive(form);
       QTRY_COMPARE(form.windowTitle(), QString("*New Service – Halvyn"));
-      form.ServiceList->setCurrentRow(1);
-      form.SelectServiceItems();
-      form.ToView(form.LiveviewList);
       QVERIFY(System->LiveView->Current());
       bool asked = false, newDone = true;
       QTimer::singleShot(0, [&] { newDone = form.Services->New(); });
